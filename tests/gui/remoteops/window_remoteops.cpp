@@ -1,0 +1,169 @@
+// Rename, new folder and permissions from the real window against a real server.
+#include "core/tables/Table.h"
+#include "gui/remoteops/RemoteOperations.h"
+#include "support/BrowseFixture.h"
+
+#include <QLineEdit>
+#include <sys/stat.h>
+
+class RemoteOperationsTest : public BrowseTest {
+protected:
+    // The caption editor the list shows, once it is there.
+    QLineEdit* editor() const {
+        QLineEdit* line = nullptr;
+        // Closed editors linger, hidden, until deferred deletion runs.
+        testsupport::waitUntil([&] {
+            for (QLineEdit* candidate : window->ui()->FTPFilesList->findChildren<QLineEdit*>())
+                if (candidate->isVisible()) line = candidate;
+            return line != nullptr;
+        });
+        return line;
+    }
+
+    // Types `text` into the open caption editor and ends the edit with `key`.
+    void finishEdit(const QString& text, Qt::Key key = Qt::Key_Return) {
+        QLineEdit* line = editor();
+        ASSERT_NE(line, nullptr);
+        line->setText(text);
+        QTest::keyClick(line, key);
+    }
+
+    bool hasItem(const QString& caption) const { return listItem(caption) != nullptr; }
+
+    int mode(const char* relative) const {
+        struct stat st {};
+        return ::stat(root.filePath(QString::fromUtf8(relative)).toLocal8Bit().constData(), &st) == 0
+                   ? int(st.st_mode & 07777)
+                   : -1;
+    }
+};
+
+TEST_F(RemoteOperationsTest, NewFolderIsCreatedEnteredAndListedOrDroppedWithEscape) {
+    TMyMenuForm& w = connectWindow();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    RemoteOperations& ops = w.remoteOperations();
+
+    // Escape leaves nothing behind: no item, no pending creation.
+    w.ui()->RFS001->click();
+    ASSERT_TRUE(hasItem(QStringLiteral("New")));
+    EXPECT_TRUE(ops.CreateFTPDir);
+    finishEdit(QStringLiteral("ignored"), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !hasItem(QStringLiteral("New")); }));
+    EXPECT_FALSE(ops.CreateFTPDir);
+
+    w.ui()->RFS001->click();
+    finishEdit(QStringLiteral("docs"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hasItem(QStringLiteral("docs")) || !errors.isEmpty(); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("docs"))).isDir());
+    EXPECT_FALSE(hasItem(QStringLiteral("New")));
+    EXPECT_FALSE(ops.CreateFTPDir);
+    EXPECT_EQ(w.ui()->ProcessEdit->text(), QStringLiteral(" Create New FTP Directory: /docs"));
+    EXPECT_EQ(w.browsingSession().ftp().RetrieveCurrentDir(), QStringLiteral("/"));
+
+    // The next one counts the captions holding "New": none yet, so "New" again; then New_1.
+    w.ui()->RFS001->click();
+    finishEdit(QStringLiteral("New"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(root.filePath(QStringLiteral("New"))).isDir(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ops.CreateFTPDir; }));
+    w.ui()->RFS001->click();
+    EXPECT_TRUE(hasItem(QStringLiteral("New_1")));
+    finishEdit(QString(), Qt::Key_Escape);
+}
+
+TEST_F(RemoteOperationsTest, ARefusedFolderKeepsTheProvisionalItemAndTheStatusSaysWhy) {
+    TMyMenuForm& w = connectWindow();
+    w.ui()->RFS001->click();
+    finishEdit(QStringLiteral("dir1")); // already there
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_TRUE(w.ui()->ProcessEdit->text().startsWith(QStringLiteral("Create folder refused: ")))
+        << w.ui()->ProcessEdit->text().toStdString();
+    EXPECT_TRUE(w.remoteOperations().CreateFTPDir);
+    // The item is still the provisional one: a second edit abandoned with Escape drops it.
+    QListWidget* list = w.ui()->FTPFilesList;
+    int provisional = 0;
+    for (int i = 0; i < list->count(); ++i)
+        provisional += list->item(i)->text() == u"dir1";
+    EXPECT_EQ(provisional, 2);
+    list->editItem(list->item(list->count() - 1));
+    finishEdit(QString(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w.remoteOperations().CreateFTPDir; }));
+    EXPECT_EQ(list->findItems(QStringLiteral("dir1"), Qt::MatchExactly).size(), 1);
+}
+
+TEST_F(RemoteOperationsTest, RenameSendsTheNewNameAndRefusalsStayInTheStatus) {
+    TMyMenuForm& w = connectWindow();
+    QListWidget* list = w.ui()->FTPFilesList;
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* status;  // start of the status text; empty: an error
+        const char* renamed; // on the server afterwards
+    } cases[] = {
+        {"a.txt", "c.txt", " Rename: a.txt To: c.txt", "c.txt"},
+        {"b.txt", "pub", "Rename refused: ", "b.txt"}, // onto a folder
+        {"b.txt", "../escaped.txt", "", "b.txt"},
+        {"b.txt", "", "", "b.txt"},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        list->clearSelection();
+        QListWidgetItem* item = listItem(QString::fromUtf8(c.from));
+        ASSERT_NE(item, nullptr) << c.from;
+        item->setSelected(true);
+        w.ui()->RFS002->click();
+        finishEdit(QString::fromUtf8(c.to));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !w.remoteOperations().RenameFTPObject; })) << c.to;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hasItem(QString::fromUtf8(c.renamed)); })) << c.to;
+        if (*c.status) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+            EXPECT_TRUE(w.ui()->ProcessEdit->text().startsWith(QString::fromUtf8(c.status)))
+                << w.ui()->ProcessEdit->text().toStdString();
+        } else {
+            EXPECT_EQ(errors.size(), 1) << c.to;
+        }
+        EXPECT_TRUE(QFileInfo::exists(root.filePath(QString::fromUtf8(c.renamed)))) << c.to;
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("a.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(root.path()).path() + QStringLiteral("/escaped.txt")));
+}
+
+TEST_F(RemoteOperationsTest, ApplySendsTheBoxesForTheCurrentRowAndATreeChangesEverythingBelow) {
+    TMyMenuForm& w = connectWindow();
+    auto* ui = w.ui();
+    selectGridRow(QStringLiteral("a.txt"));
+    EXPECT_EQ(ui->FTPFileNameLabel->text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(ui->FTPTypeLabel->text(), QStringLiteral("File"));
+    // Boxes to octal text, and the text to the server.
+    for (QCheckBox* box : {ui->CheckBox11, ui->CheckBox12, ui->CheckBox13, ui->CheckBox21, ui->CheckBox22,
+                           ui->CheckBox23, ui->CheckBox31, ui->CheckBox32, ui->CheckBox33})
+        box->setChecked(false);
+    EXPECT_EQ(ui->FTPPermissions->text(), QStringLiteral("000"));
+    ui->CheckBox11->click();
+    ui->CheckBox12->click();
+    ui->CheckBox21->click();
+    ui->CheckBox32->click();
+    EXPECT_EQ(ui->FTPPermissions->text(), QStringLiteral("642"));
+    ui->ApplayPermissionsButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(mode("a.txt"), 0642);
+    EXPECT_EQ(ui->ProcessEdit->text(), QStringLiteral("Permissions 642: a.txt"));
+    // The refresh keeps the entry current.
+    EXPECT_EQ(ui->FTPFileNameLabel->text(), QStringLiteral("a.txt"));
+
+    // A whole tree: files 640, folders 750.
+    selectGridRow(QStringLiteral("pub"));
+    for (QCheckBox* box : {ui->CheckBox13, ui->CheckBox22, ui->CheckBox23, ui->CheckBox31, ui->CheckBox32,
+                           ui->CheckBox33})
+        box->setChecked(false);
+    for (QCheckBox* box : {ui->CheckBox11, ui->CheckBox12, ui->CheckBox21})
+        box->setChecked(true);
+    ui->RzCheckBox14->setChecked(true);
+    ui->ApplayPermissionsButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    for (const char* path : {"pub/readme.txt", "pub/x/deep.txt"})
+        EXPECT_EQ(mode(path), 0640) << path;
+    for (const char* path : {"pub", "pub/x"})
+        EXPECT_EQ(mode(path), 0750) << path;
+    EXPECT_EQ(ui->ProcessEdit->text(), QStringLiteral("Permissions 640: pub and 3 entries below it"));
+}
