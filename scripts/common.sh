@@ -6,13 +6,15 @@ QELTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QELTO_BUILD="${QELTO_BUILD:-$QELTO_ROOT/build}"
 
 # Debian 12 packages that building and running Qelto needs (scripts/run): the compiler and Qt with its
-# tools (Designer for the .ui forms), python3-pyftpdlib for scripts/demo-server, Xvfb for a machine
+# tools (Designer for the .ui forms), QtKeychain and libsecret (which it loads at run time) for the
+# passwords in the desktop's keyring, python3-pyftpdlib for scripts/demo-server, Xvfb for a machine
 # without a display. None of them starts a service.
 QELTO_RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   qt6-charts-dev qt6-webengine-dev
   libgl1-mesa-dev
+  qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
   python3 python3-pyftpdlib
   xvfb xauth fonts-dejavu-core
 )
@@ -27,6 +29,8 @@ QELTO_TEST_SERVER_LIBRARIES=(
 )
 
 # What the tests and benchmarks need on top (scripts/test): GoogleTest, the peers and readers they run,
+# a private D-Bus session (dbus-run-session, dbus-send) with gnome-keyring-daemon for the keyring tests
+# (a per-session daemon: its package brings user units and D-Bus activation only, no system service),
 # and the libraries of the servers that qelto_unpack_test_servers unpacks. A server itself is never
 # installed as a package here: a server package registers, enables and starts its service on the
 # user's machine (vsftpd an FTP daemon on port 21 for every local login), and tests/install's
@@ -36,6 +40,7 @@ QELTO_TEST_PACKAGES=(
   heimdal-clients curl time bc
   unrtf
   openssl python3-openssl desktop-file-utils
+  dbus-daemon dbus-bin gnome-keyring
   "${QELTO_TEST_SERVER_LIBRARIES[@]}"
 )
 

@@ -255,11 +255,12 @@ void TTable::open() {
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         fail(QStringLiteral("Missing data provider or data packet"));
     std::vector<TableRecordValues> loaded = readTableFile(m_tableName, m_fileName, m_schema);
+    const bool rewrite = m_fileFilter && m_fileFilter->afterRead(loaded);
     resetRecords();
     for (auto& values : loaded)
         m_records.push_back(std::unique_ptr<Record>(new Record{m_nextSeq++, std::move(values)}));
     m_state = TableState::Browse;
-    m_dirty = false;
+    m_dirty = rewrite;
     rebuildOrder(nullptr);
     reset();
     scrolled();
@@ -294,7 +295,16 @@ void TTable::close() {
 void TTable::saveToFile(const QString& fileName) const {
     std::vector<const TableRecordValues*> records;
     records.reserve(std::size_t(m_records.size()));
-    m_records.forEach([&](const std::unique_ptr<Record>& r) { records.push_back(&r->values); });
+    std::vector<TableRecordValues> filtered;
+    if (m_fileFilter) {
+        filtered.reserve(std::size_t(m_records.size()));
+        m_records.forEach([&](const std::unique_ptr<Record>& r) { filtered.push_back(r->values); });
+        m_fileFilter->beforeWrite(filtered);
+        for (const TableRecordValues& values : filtered)
+            records.push_back(&values);
+    } else {
+        m_records.forEach([&](const std::unique_ptr<Record>& r) { records.push_back(&r->values); });
+    }
     writeTableFile(m_tableName, fileName, m_schema, records);
 }
 

@@ -23,6 +23,17 @@ enum class IndexValues { AsStored, Numeric };
 
 class TTable;
 
+// Changes records on their way between the table and its file (the bookmarks keep their passwords
+// elsewhere). Values are in field order.
+class TableFileFilter {
+public:
+    virtual ~TableFileFilter() = default;
+    // The records just read from the file; true when the file should be written again at close.
+    virtual bool afterRead(std::vector<std::vector<QVariant>>& records) = 0;
+    // The records about to be written; what is left in them is written.
+    virtual void beforeWrite(std::vector<std::vector<QVariant>>& records) = 0;
+};
+
 // A field of the current record, or of the pending record while the table edits or inserts. Reading a
 // closed or empty table gives null values; writing needs the edit or insert state.
 class TField {
@@ -71,6 +82,8 @@ public:
     int fieldCount() const { return int(m_schema.size()); }
 
     void setFileName(const QString& fileName) { m_fileName = fileName; }
+    // Applies from the next open and save on; the filter must outlive the table or be unset.
+    void setFileFilter(TableFileFilter* filter) { m_fileFilter = filter; }
     const QString& fileName() const { return m_fileName; }
 
     void setActive(bool active);
@@ -163,6 +176,7 @@ private:
     QList<FieldDef> m_schema;
     std::vector<std::unique_ptr<TField>> m_fields;
     QString m_fileName;
+    TableFileFilter* m_fileFilter = nullptr;
     TableState m_state = TableState::Inactive;
 
     ChunkedList<std::unique_ptr<Record>> m_records; // insertion order, ascending seq
