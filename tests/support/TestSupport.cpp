@@ -7,6 +7,11 @@
 
 namespace testsupport {
 
+void leaveTheUsersSessionBus() {
+    if (qEnvironmentVariableIsEmpty("QELTO_KEYRING_SESSION"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qelto-tests-have-no-session-bus");
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
     QDeadlineTimer timer(deadline);
     while (!condition()) {

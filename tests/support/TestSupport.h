@@ -15,6 +15,11 @@ bool waitUntil(const std::function<bool()>& condition,
 
 QString sourcePath(const QString& relative);
 
+// Called by the test mains before anything else: the program's session bus (and so a keyring) becomes
+// one that does not exist, unless the program runs in a keyring session of its own
+// (fixtures/keyring_session.py). No test reaches the user's own bus or keyring.
+void leaveTheUsersSessionBus();
+
 // A helper server run as a child process. The process prints "LISTENING <port>" once it accepts
 // connections; start() waits for that line. The destructor ends the process.
 class ServerProcess {

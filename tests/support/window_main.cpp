@@ -3,8 +3,11 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::leaveTheUsersSessionBus();
     // The offscreen platform's default screen is 800 x 600, smaller than the window may grow: give it
     // a desktop-sized screen.
     QTemporaryFile screens;
