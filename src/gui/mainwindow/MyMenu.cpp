@@ -1,8 +1,10 @@
 #include "gui/mainwindow/MyMenu.h"
 
+#include "core/bookmarks/BookmarkPasswords.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdAntiFreeze.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/keyring/Keyring.h"
 #include "core/monitor/ProcessorTimes.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
@@ -36,6 +38,10 @@ TMyMenuForm::TMyMenuForm(QWidget* parent)
       m_ui(new Ui::TMyMenuForm), m_antiFreeze(std::make_unique<TIdAntiFreeze>()),
       m_tables(new DataTables(this)), m_browsing(new FtpSession(QStringLiteral("MS Windows"), this)) {
     m_processorUsage = std::make_unique<ProcessorUsage>(); // the first sample, before anything else
+    // The bookmarks' passwords go to the desktop's keyring as the table is saved, while one answers.
+    m_keyring = new Keyring(QStringLiteral("Qelto"), this);
+    m_bookmarkPasswords = std::make_unique<BookmarkPasswords>(*m_keyring, m_tables->FTPServers->schema());
+    m_tables->FTPServers->setFileFilter(m_bookmarkPasswords.get());
     registerSkinResources();
     m_ui->setupUi(this);
     applySkin();
@@ -70,6 +76,7 @@ TMyMenuForm::~TMyMenuForm() {
     // The tables save themselves as they close.
     for (TTable* table : m_tables->all())
         guarded(this, [table] { table->close(); });
+    m_tables->FTPServers->setFileFilter(nullptr);
 }
 
 void TMyMenuForm::wireConcerns() {
@@ -127,6 +134,10 @@ void TMyMenuForm::wireConcerns() {
     });
     connect(m_settings, &Settings::trafficSwitchRequested, this,
             guardedSlot([this] { m_netMonitor->toggleTrafficControl(); }));
+    connect(m_keyring, &Keyring::unavailable, m_protocolLog, [this](const QString& reason) {
+        m_protocolLog->logNotice(QStringLiteral("No keyring (") + reason +
+                                 QStringLiteral("): passwords stay in the table file"));
+    });
     connect(m_history, &History::pickerOpened, m_processorMonitor, &ProcessorMonitor::pause);
     connect(m_history, &History::pickerClosed, m_processorMonitor, &ProcessorMonitor::resume);
 }
@@ -140,6 +151,7 @@ void TMyMenuForm::showEvent(QShowEvent* event) {
 
 void TMyMenuForm::openTables() {
     m_tables->open();
+    m_settings->keepProxyPasswordIn(*m_keyring);
     m_remoteBrowser->loadIcons();
 }
 

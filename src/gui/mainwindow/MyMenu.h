@@ -6,11 +6,13 @@
 namespace Ui {
 class TMyMenuForm;
 }
+class BookmarkPasswords;
 class Bookmarks;
 class ConnectBar;
 class Console;
 class DataTables;
 class History;
+class Keyring;
 class Settings;
 class FtpSession;
 class JobQueue;
@@ -38,6 +40,8 @@ public:
     DataTables& tables() const { return *m_tables; }
     FtpSession& browsingSession() const { return *m_browsing; }
     TIdAntiFreeze& antiFreeze() const { return *m_antiFreeze; }
+    // Passwords of the bookmarks and the proxy, while a keyring answers.
+    Keyring& keyring() const { return *m_keyring; }
 
     WindowFrame& frame() const { return *m_frame; }
     ConnectBar& connectBar() const { return *m_connectBar; }
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<TIdAntiFreeze> m_antiFreeze;
     DataTables* m_tables;
     FtpSession* m_browsing;
+    Keyring* m_keyring;
+    std::unique_ptr<BookmarkPasswords> m_bookmarkPasswords;
 
     WindowFrame* m_frame;
     ConnectBar* m_connectBar;

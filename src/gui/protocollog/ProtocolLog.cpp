@@ -70,6 +70,10 @@ void ProtocolLog::logStatus(TIdStatus status, const QString& text) {
     appendPaneLine(m_ui.DebugEdit, QStringLiteral("\r\n ... ") + text + QStringLiteral("\r\n"));
 }
 
+void ProtocolLog::logNotice(const QString& text) {
+    appendPaneLine(m_ui.DebugEdit, QStringLiteral("\r\n ... ") + text + QStringLiteral("\r\n"));
+}
+
 void ProtocolLog::showDebugPane(bool show) {
     m_ui.DebugEdit->setVisible(show);
     // The splitter's handle goes with the pane; without them the list keeps a small gap above the page's

@@ -24,6 +24,8 @@ public:
     void logReceived(const QString& block);
     void logSent(const QString& block);
     void logStatus(TIdStatus status, const QString& text);
+    // A line of the program's own, among the status lines.
+    void logNotice(const QString& text);
     // ICB002: shows or hides the debugger pane.
     void showDebugPane(bool show);
 

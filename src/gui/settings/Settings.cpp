@@ -1,6 +1,8 @@
 #include "gui/settings/Settings.h"
 
 #include "core/ftp/ConnectBarText.h"
+#include "core/keyring/PasswordKeys.h"
+#include "core/keyring/PasswordStore.h"
 #include "core/settings/SettingsText.h"
 #include "gui/common/UserAction.h"
 #include "gui/settings/InformationPage.h"
@@ -134,8 +136,27 @@ void Settings::applyProxy() {
     proxy.Password = m_ui.ProxyEdit003->text();
     proxy.ProxyType = proxyMethodAt(m_ui.ProxyEdit004->currentIndex());
     publish();
+    if (m_passwords) {
+        if (proxy.Password.isEmpty())
+            m_passwords->removePassword(proxyPasswordKey());
+        else
+            m_passwords->setPassword(proxyPasswordKey(), proxy.Password);
+    }
     proxy.Port = quint16(settingsNumber(m_ui.ProxyEdit005->text(), 0, 65535));
     publish();
+}
+
+void Settings::keepProxyPasswordIn(PasswordStore& store) {
+    m_passwords = &store;
+    if (!m_ui.ProxyEdit003->text().isEmpty()) return;
+    const std::optional<QString> kept = store.password(proxyPasswordKey());
+    if (!kept) return;
+    m_ui.ProxyEdit003->setText(*kept);
+    TIdFtpProxySettings& proxy = m_settings.proxy;
+    if (!proxy.Host.isEmpty() && proxy.Password.isEmpty()) {
+        proxy.Password = *kept;
+        publish();
+    }
 }
 
 void Settings::showConnectBar(bool show) {

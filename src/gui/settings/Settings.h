@@ -8,6 +8,7 @@ namespace Ui {
 class TMyMenuForm;
 }
 class InformationPage;
+class PasswordStore;
 class TTable;
 class QWidget;
 
@@ -28,6 +29,9 @@ public:
     // Switches traffic control, then puts the proxy fields into the settings: host, user, password and
     // method first, the port last (a port that is no number stops there, with the rest applied).
     void applyProxy();
+    // The proxy password is kept in `store`, never in the settings file: it fills an empty "Password:"
+    // now (and the applied proxy, when one is applied without it), and each "Apply" keeps what it applies.
+    void keepProxyPasswordIn(PasswordStore& store);
 
     void showConnectBar(bool show);
     void showJobGrid(bool show);
@@ -46,4 +50,5 @@ private:
     QWidget* m_window;
     InformationPage* m_information;
     ConnectionSettings m_settings;
+    PasswordStore* m_passwords = nullptr;
 };
