@@ -1,7 +1,9 @@
 #pragma once
 
-// Shared set-up of the window tests: a fresh XDG data folder, the C locale, the build folder as the
-// current folder (its System/ holds the table templates) and errors recorded instead of shown.
+// Shared set-up of the window tests: fresh XDG data and config folders (so no test reads or writes the
+// user's own, and each starts from the default settings), the C locale, the build folder as the current
+// folder (its System/ holds the table templates) and errors recorded instead of shown. A test that closes
+// the window and opens a new one keeps both folders: that is a restart.
 
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdAntiFreeze.h"
@@ -29,7 +31,9 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dataHome.isValid());
+        ASSERT_TRUE(configHome.isValid());
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         QLocale::setDefault(QLocale::c());
         previousDir = QDir::currentPath();
         QDir::setCurrent(QStringLiteral(QELTO_BINARY_DIR));
@@ -57,7 +61,10 @@ protected:
         return dataHome.path() + QStringLiteral("/Kaxo/Qelto/System/") + name;
     }
 
+    QString settingsFile() const { return configHome.path() + QStringLiteral("/Kaxo/Qelto.conf"); }
+
     QTemporaryDir dataHome;
+    QTemporaryDir configHome;
     QStringList errors;
     std::unique_ptr<TMyMenuForm> window;
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 
@@ -143,7 +144,8 @@ void SettingsFile::write(const QString& key, const QVariant& value) {
     if (!m_newer) m_file->setValue(versionKey, version);
     m_file->setValue(key, value);
     m_file->sync();
-    if (m_file->status() == QSettings::AccessError)
+    // Said once: a folder that cannot be written would otherwise answer every change.
+    if (m_file->status() == QSettings::AccessError && !std::exchange(m_writeFailed, true))
         throw QeltoError(QStringLiteral("The settings file ") + m_path + QStringLiteral(" cannot be written"),
                          ErrorCategory::LocalFile);
 }

@@ -40,7 +40,8 @@ public:
     std::optional<QStringList> readList(const QString& key);
     std::optional<QByteArray> readBytes(const QString& key);
 
-    // Writes one value through to the disk at once.
+    // Writes one value through to the disk at once. A file that cannot be written fails the first write;
+    // the later ones fail quietly.
     void write(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<QSettings> m_file;
     bool m_trusted = true;
     bool m_newer = false;
+    bool m_writeFailed = false;
     QString m_fileProblem;
     QStringList m_badKeys;
 };

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QShortcut>
 
@@ -40,8 +41,11 @@ Bookmarks::Bookmarks(Ui::TMyMenuForm& ui, TTable& bookmarks, FtpSession& browsin
     onClick(m_ui.RzBmpButton5, &Bookmarks::applyBookmarkToConnection);
     connect(m_ui.VPC001, &QCheckBox::clicked, this,
             [this](bool checked) { userAction(m_window, [&] { showPasswords(checked); }); });
-    connect(m_ui.ServersTable, &QTableView::doubleClicked, this,
-            [this] { userAction(m_window, [this] { applyBookmarkToConnection(); }); });
+    // In edit mode a double click edits the cell instead.
+    connect(m_ui.ServersTable, &QTableView::doubleClicked, this, [this] {
+        if (!m_model->editable()) userAction(m_window, [this] { connectToBookmark(); });
+    });
+    m_ui.ServersTable->installEventFilter(this);
 
     connect(&m_bookmarks, &TTable::afterScroll, this,
             [this] { guarded(m_window, [this] { showCurrentBookmark(); }); });
@@ -164,6 +168,24 @@ void Bookmarks::switchEditing() {
 
 void Bookmarks::showPasswords(bool show) {
     m_ui.ServersTable->setColumnHidden(m_model->columnOfField(QStringLiteral("Password")), !show);
+}
+
+bool Bookmarks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui.ServersTable && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            userAction(m_window, [this] { connectToBookmark(); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Bookmarks::connectToBookmark() {
+    if (!m_bookmarks.active() || m_bookmarks.recNo() < 0) return;
+    // The port as stored, also when another one was typed into the bar since.
+    showCurrentBookmark();
+    emit connectRequested();
 }
 
 void Bookmarks::applyBookmarkToConnection() {

@@ -31,6 +31,14 @@ public:
     void applyBookmarkToConnection();
     // Fills the editor and the connect bar's port from the current bookmark.
     void showCurrentBookmark();
+    // Double click or Enter on a bookmark: the connect bar takes it as stored, then connects.
+    void connectToBookmark();
+
+signals:
+    void connectRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void bindGrid();

@@ -10,8 +10,14 @@
 #include "gui/common/UserAction.h"
 #include "ui_MyMenu.h"
 
+#include <QAction>
+#include <QCompleter>
+#include <QStringListModel>
+#include <QStyle>
+
 ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmarks, QWidget* window)
-    : QObject(window), m_ui(ui), m_session(session), m_bookmarks(bookmarks), m_window(window) {
+    : QObject(window), m_ui(ui), m_session(session), m_bookmarks(bookmarks), m_window(window),
+      m_recentAddresses(new QStringListModel(this)) {
     connect(m_ui.EB001, &QToolButton::clicked, this,
             [this] { userAction(m_window, [this] { connectToServer(); }); });
     connect(m_ui.EB002, &QToolButton::clicked, this,
@@ -19,6 +25,7 @@ ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmar
     m_ui.PasiveEdit->setCurrentText(QStringLiteral("True"));
     m_ui.TransferEdit->setCurrentText(QStringLiteral("ASCII"));
     bindBookmark();
+    bindKeys();
     // A certificate the system does not trust is put to the user; what is trusted here, the transfer
     // connections trust too.
     m_session.ftp().OnUntrustedCertificate = certificateQuestionHook(m_window);
@@ -50,19 +57,8 @@ void ConnectBar::bindBookmark() {
                                                     {m_ui.FTPE003, QStringLiteral("Password")}};
     for (const auto& [edit, field] : bound) {
         const QString name = field;
-        connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
-            guarded(m_window, [&] {
-                if (!m_bookmarks.active()) return;
-                // Starting a new bookmark moves the table; the boxes must keep what is being typed.
-                m_typingBookmark = true;
-                runThenAlways(
-                    [&] {
-                        m_bookmarks.edit();
-                        m_bookmarks.fieldByName(name).setAsString(text);
-                    },
-                    [this] { m_typingBookmark = false; });
-            });
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, name](const QString& text) { guarded(m_window, [&] { typedIntoBookmark(name, text); }); });
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             guarded(m_window, [this] {
                 if (m_bookmarks.active() && m_bookmarks.state() != TableState::Browse) m_bookmarks.post();
@@ -72,6 +68,50 @@ void ConnectBar::bindBookmark() {
     connect(&m_bookmarks, &TTable::afterScroll, this, [this] {
         if (!m_typingBookmark) guarded(m_window, [this] { showBookmark(); });
     });
+}
+
+void ConnectBar::typedIntoBookmark(const QString& field, const QString& text) {
+    if (!m_bookmarks.active()) return;
+    // Starting a new bookmark moves the table; the boxes must keep what is being typed.
+    m_typingBookmark = true;
+    runThenAlways(
+        [&] {
+            m_bookmarks.edit();
+            m_bookmarks.fieldByName(field).setAsString(text);
+        },
+        [this] { m_typingBookmark = false; });
+}
+
+// Enter in any field of the bar connects; the address box offers the addresses used last.
+void ConnectBar::bindKeys() {
+    for (QLineEdit* edit : {m_ui.FTPE001, m_ui.FTPE002, m_ui.FTPE003, m_ui.FTPE004})
+        connect(edit, &QLineEdit::returnPressed, this,
+                [this] { userAction(m_window, [this] { connectToServer(); }); });
+    auto* completer = new QCompleter(m_recentAddresses, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_ui.FTPE001->setCompleter(completer);
+    // A picked address is typed into the bookmark like any other.
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& address) {
+        guarded(m_window, [&] {
+            m_ui.FTPE001->setText(address);
+            typedIntoBookmark(QStringLiteral("Address"), address);
+        });
+    });
+    QAction* dropDown = m_ui.FTPE001->addAction(m_window->style()->standardIcon(QStyle::SP_ArrowDown),
+                                                QLineEdit::TrailingPosition);
+    dropDown->setObjectName(QStringLiteral("RecentAddresses"));
+    dropDown->setToolTip(QStringLiteral("Recent addresses ..."));
+    dropDown->setEnabled(false);
+    connect(dropDown, &QAction::triggered, this, [completer] {
+        completer->setCompletionPrefix(QString());
+        completer->complete();
+    });
+}
+
+void ConnectBar::setRecentAddresses(const QStringList& addresses) {
+    m_recentAddresses->setStringList(addresses);
+    if (auto* dropDown = m_ui.FTPE001->findChild<QAction*>(QStringLiteral("RecentAddresses")))
+        dropDown->setEnabled(!addresses.isEmpty());
 }
 
 void ConnectBar::showBookmark() {
@@ -113,6 +153,8 @@ void ConnectBar::connectToServer() {
                            "choose a bookmark on the \"FTP Servers\" page"));
     if (m_ui.FTPE002->text().isEmpty() || m_ui.FTPE003->text().isEmpty() || m_ui.FTPE004->text().isEmpty())
         return;
+    // Enter or a bookmark may connect anew while connected: a running job ends only when the user agrees.
+    if (m_session.isOpen() && m_mayDisconnect && !m_mayDisconnect()) return;
     const ConnectionSettings settings = settingsFromBar();
     m_connecting = true;
     emit connectingChanged(true);

@@ -10,6 +10,7 @@ class TMyMenuForm;
 }
 class FtpSession;
 class TTable;
+class QStringListModel;
 class QWidget;
 
 // The connect bar and the browsing connection's state on screen: address, user, password and port
@@ -37,6 +38,8 @@ public:
     void setBrowserBusy(bool busy) { m_browserBusy = busy; }
     // Resets the window once when the connection is gone without notice (the server dropped it).
     void syncWithConnection();
+    // The address box's drop-down: the addresses logged in to last, newest first.
+    void setRecentAddresses(const QStringList& addresses);
 
 signals:
     // The browsing connection is logged in: the window shows its first folder.
@@ -47,6 +50,9 @@ signals:
 
 private:
     void bindBookmark();
+    // Text typed into FTPE001 to FTPE003 changes the current bookmark's `field`.
+    void typedIntoBookmark(const QString& field, const QString& text);
+    void bindKeys();
     void showBookmark();
     void showConnected();
     void showDisconnected();
@@ -65,4 +71,5 @@ private:
     bool m_dataFlowing = false;
     bool m_typingBookmark = false;
     std::function<bool()> m_mayDisconnect;
+    QStringListModel* m_recentAddresses;
 };

@@ -6,6 +6,7 @@
 #include "core/ftp/TIdFTP.h"
 #include "core/keyring/Keyring.h"
 #include "core/monitor/ProcessorTimes.h"
+#include "core/settings/SettingsFile.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
 #include "gui/common/UserAction.h"
@@ -17,6 +18,7 @@
 #include "gui/settings/Settings.h"
 #include "gui/jobqueue/JobQueue.h"
 #include "gui/localpanel/LocalPanel.h"
+#include "gui/mainwindow/KeptWindowState.h"
 #include "gui/mainwindow/Skin.h"
 #include "gui/mainwindow/WindowFrame.h"
 #include "gui/netmonitor/NetMonitor.h"
@@ -61,6 +63,8 @@ TMyMenuForm::TMyMenuForm(QWidget* parent)
     m_processorMonitor = new ProcessorMonitor(*m_ui, *m_processorUsage, this);
     m_netMonitor = new NetMonitor(*m_ui, this);
     m_preview = new Preview(*m_ui, *m_browsing, *m_processorUsage, this);
+    m_keptFile = std::make_unique<SettingsFile>();
+    m_keptWindow = new KeptWindowState(*m_keptFile, this);
     wireConcerns();
     // Labels show server and file names: never as markup.
     for (QLabel* label : findChildren<QLabel*>())
@@ -68,8 +72,9 @@ TMyMenuForm::TMyMenuForm(QWidget* parent)
 
     // The window keeps its design size; panels whose controls want more give way inside it.
     if (layout()) layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    resize(800, 558);
+    m_keptWindow->restoreSize();
     guarded(this, [this] { m_frame->initialise(); });
+    restoreKept();
 }
 
 TMyMenuForm::~TMyMenuForm() {
@@ -91,8 +96,15 @@ void TMyMenuForm::wireConcerns() {
             });
         };
     };
-    connect(m_connectBar, &ConnectBar::loggedIn, this,
-            guardedSlot([this] { m_remoteBrowser->showLoginFolder(); }));
+    // A login opens the folder it showed last, while that is there.
+    connect(m_connectBar, &ConnectBar::loggedIn, this, guardedSlot([this](const ConnectionSettings& login) {
+                const QString folder = m_keptWindow->remoteFolder(login);
+                m_keptWindow->rememberLogin(login);
+                m_remoteBrowser->showFolderOrLogin(folder);
+            }));
+    connect(m_remoteBrowser, &RemoteBrowser::folderChanged, m_keptWindow, &KeptWindowState::rememberRemoteFolder);
+    connect(m_connectBar, &ConnectBar::disconnected, m_keptWindow, &KeptWindowState::forgetLogin);
+    connect(m_bookmarks, &Bookmarks::connectRequested, this, guardedSlot([this] { m_connectBar->connectToServer(); }));
     connect(m_connectBar, &ConnectBar::loggedIn, this,
             guardedSlot([this](const ConnectionSettings& login) { m_standBy->afterLogin(login); }));
     connect(m_connectBar, &ConnectBar::connectingChanged, m_remoteBrowser, &RemoteBrowser::setConnecting);
@@ -142,6 +154,18 @@ void TMyMenuForm::wireConcerns() {
     connect(m_history, &History::pickerClosed, m_processorMonitor, &ProcessorMonitor::resume);
 }
 
+void TMyMenuForm::restoreKept() {
+    guarded(this, [this] { m_keptWindow->restorePlace(); });
+    guarded(this, [this] { m_settings->keepIn(*m_keptFile); });
+    const QString localFolder = m_keptWindow->localFolder();
+    if (!localFolder.isEmpty()) guarded(this, [&] { m_localPanel->openFolder(localFolder); });
+    connect(m_localPanel, &LocalPanel::folderChanged, m_keptWindow, &KeptWindowState::rememberLocalFolder);
+    m_connectBar->setRecentAddresses(m_keptWindow->recentAddresses());
+    connect(m_keptWindow, &KeptWindowState::recentAddressesChanged, m_connectBar, &ConnectBar::setRecentAddresses);
+    const QString report = m_keptFile->report();
+    if (!report.isEmpty()) m_protocolLog->logStatus(hsStatusText, report);
+}
+
 void TMyMenuForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown || event->spontaneous()) return;
@@ -162,5 +186,6 @@ void TMyMenuForm::closeEvent(QCloseEvent* event) {
         return;
     }
     userAction(this, [this] { m_connectBar->closeForExit(); });
+    m_keptWindow->saveWindow();
     event->accept();
 }

@@ -14,8 +14,10 @@ class DataTables;
 class History;
 class Keyring;
 class Settings;
+class SettingsFile;
 class FtpSession;
 class JobQueue;
+class KeptWindowState;
 class LocalPanel;
 class NetMonitor;
 class Preview;
@@ -67,8 +69,11 @@ private:
     void applySkin();
     void wireConcerns();
     void openTables();
+    // The settings, the window's place and the folders of the last run.
+    void restoreKept();
 
     std::unique_ptr<Ui::TMyMenuForm> m_ui;
+    std::unique_ptr<SettingsFile> m_keptFile;
     std::unique_ptr<TIdAntiFreeze> m_antiFreeze;
     DataTables* m_tables;
     FtpSession* m_browsing;
@@ -91,5 +96,6 @@ private:
     Bookmarks* m_bookmarks;
     Settings* m_settings;
     History* m_history;
+    KeptWindowState* m_keptWindow;
     bool m_shown = false;
 };

@@ -1,4 +1,5 @@
 // Walking the server's folders from the icon list and the grid, and sorting the grid.
+#include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/RemotePath.h"
@@ -90,6 +91,18 @@ void RemoteBrowser::showLoginFolder() {
         FTPCurrentDirectory =
             QStringLiteral("ftp://") + m_session.settings().host + m_session.ftp().RetrieveCurrentDir();
     });
+}
+
+void RemoteBrowser::showFolderOrLogin(const QString& path) {
+    if (path.isEmpty()) return showLoginFolder();
+    try {
+        showFolder(path);
+    } catch (const FtpReplyError& error) {
+        if (error.category() != ErrorCategory::Refused || !m_session.isOpen()) throw;
+        showLoginFolder();
+        return;
+    }
+    FTPCurrentDirectory = QStringLiteral("ftp://") + m_session.settings().host + path;
 }
 
 void RemoteBrowser::showFolder(const QString& path) {

@@ -33,6 +33,9 @@ public:
     void ListRemoteDirectory(const QString& path);
     // After a login: the root folder.
     void showLoginFolder();
+    // After a login: `path` (the folder shown last); the login folder when there is none, or when the
+    // server refuses it (gone, or no longer allowed).
+    void showFolderOrLogin(const QString& path);
     // Lists `path`, quietly giving up when the user disconnects meanwhile.
     void showFolder(const QString& path);
     // Lists the current folder again (after the window was resized).

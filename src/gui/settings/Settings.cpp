@@ -6,6 +6,7 @@
 #include "core/settings/SettingsText.h"
 #include "gui/common/UserAction.h"
 #include "gui/settings/InformationPage.h"
+#include "gui/settings/SettingsKeeper.h"
 #include "ui_MyMenu.h"
 
 #include <QAbstractSpinBox>
@@ -130,6 +131,10 @@ void Settings::readSystemSettings() {
 
 void Settings::applyProxy() {
     emit trafficSwitchRequested();
+    takeProxy();
+}
+
+void Settings::takeProxy() {
     TIdFtpProxySettings& proxy = m_settings.proxy;
     proxy.Host = m_ui.ProxyEdit001->text();
     proxy.UserName = m_ui.ProxyEdit002->text();
@@ -144,6 +149,23 @@ void Settings::applyProxy() {
     }
     proxy.Port = quint16(settingsNumber(m_ui.ProxyEdit005->text(), 0, 65535));
     publish();
+    emit proxyApplied();
+}
+
+void Settings::resetProxy() {
+    m_settings.proxy = TIdFtpProxySettings{};
+    publish();
+}
+
+void Settings::keepIn(SettingsFile& file) {
+    m_keeper = new SettingsKeeper(m_ui, *this, file, m_window);
+    m_keeper->restore();
+    connect(m_ui.RestoreDefaults, &QToolButton::clicked, this,
+            [this] { userAction(m_window, [this] { restoreDefaults(); }); });
+}
+
+void Settings::restoreDefaults() {
+    if (m_keeper) m_keeper->restoreDefaults();
 }
 
 void Settings::keepProxyPasswordIn(PasswordStore& store) {

@@ -124,6 +124,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenFailsTheWrite) {
     QDir().mkpath(path());
     SettingsFile file(path());
     EXPECT_THROW(file.write(QStringLiteral("S/Good"), 1), QeltoError);
+    EXPECT_NO_THROW(file.write(QStringLiteral("S/Good"), 2)); // told once is enough
 }
 
 TEST_F(SettingsFileTest, TheFileLivesInTheXdgConfigFolder) {

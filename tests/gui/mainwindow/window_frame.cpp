@@ -1,31 +1,46 @@
+#include "core/settings/SettingsFile.h"
 #include "support/WindowFixture.h"
 #include "ui_MyMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
-using FrameTest = WindowTest;
+class FrameTest : public WindowTest {
+protected:
+    // The window as the last run left it: at the design size in the screen's corner.
+    void keepDesignSize() {
+        SettingsFile file(settingsFile());
+        for (const auto& [key, value] : {std::pair{"X", 0}, {"Y", 0}, {"Width", 800}, {"Height", 558}})
+            file.write(QStringLiteral("Window/") + QLatin1String(key), value);
+    }
+};
 
-TEST_F(FrameTest, StartsAtTheDesignSizeWithItsOutline) {
+TEST_F(FrameTest, FirstStartFitsTheScreenWithItsOutline) {
     TMyMenuForm& w = openWindow();
-    EXPECT_EQ(w.size(), QSize(800, 558));
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_EQ(w.size(), QSize(screen.width() * 4 / 5, screen.height() * 4 / 5));
+    EXPECT_EQ(w.geometry().center(), screen.center());
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    // The outline of the design size, its right and bottom edges moved by what the window is larger.
+    const int dx = w.width() - 800, dy = w.height() - 558;
     const QRegion mask = w.mask();
-    EXPECT_EQ(mask.boundingRect().right(), 797);
+    EXPECT_EQ(mask.boundingRect().right(), 797 + dx);
     EXPECT_TRUE(mask.contains(QPoint(400, 300)));
-    EXPECT_FALSE(mask.contains(QPoint(2, 2)));     // the cut top-left corner
-    EXPECT_FALSE(mask.contains(QPoint(795, 200))); // right of the upper right edge (x 789)
-    EXPECT_TRUE(mask.contains(QPoint(795, 450)));  // the lower right edge sticks out to 798
+    EXPECT_FALSE(mask.contains(QPoint(2, 2)));              // the cut top-left corner
+    EXPECT_FALSE(mask.contains(QPoint(795 + dx, 200)));     // right of the upper right edge (x 789)
+    EXPECT_TRUE(mask.contains(QPoint(795 + dx, 450 + dy))); // the lower right edge sticks out to 798
     EXPECT_EQ(w.ui()->ProcessEdit->text(), QStringLiteral("*.*"));
-    EXPECT_EQ(w.ui()->MB004->x(), 800 - 42);
-    EXPECT_EQ(w.ui()->MB003->x(), 800 - 67);
+    EXPECT_EQ(w.ui()->MB004->x(), w.width() - 42);
+    EXPECT_EQ(w.ui()->MB003->x(), w.width() - 67);
 }
 
 TEST_F(FrameTest, OutlineFollowsEveryResizeAndTheLimitsHold) {
+    keepDesignSize();
     TMyMenuForm& w = openWindow();
-    w.move(0, 0);
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
     const QPoint start = w.geometry().bottomRight();
 
     // Grow by 100 x 60.
@@ -90,7 +105,7 @@ TEST_F(FrameTest, CloseButtonClosesAndMinimiseMinimises) {
     w.ui()->MB003->click();
     EXPECT_TRUE(w.isMinimized());
     w.showNormal();
-    EXPECT_EQ(w.mask().boundingRect().right(), 797);
+    EXPECT_EQ(w.mask().boundingRect().right(), w.width() - 3);
     w.ui()->MB004->click();
     EXPECT_FALSE(w.isVisible());
 }
