@@ -97,7 +97,7 @@ std::optional<FileFacts> TransferJob::remoteEntry(const QByteArray& rawPath) {
 void TransferJob::skipRow(int row, qint64 size) {
     m_row = row;
     stamp(JobField::StartTime);
-    setText(JobField::Event, QStringLiteral("Skipped"));
+    markDone(QStringLiteral("Skipped"));
     stamp(JobField::EndTime);
     if (parallel()) {
         m_total -= size;

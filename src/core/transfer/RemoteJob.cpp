@@ -69,7 +69,7 @@ void TransferJob::runRows(const QString& type, bool backwards, const QString& ac
         const QString remote = text(JobField::Remote);
         emit status(action + remote);
         command(m_row);
-        setText(JobField::Event, done);
+        markDone(done);
         stamp(JobField::EndTime);
     }
 }
@@ -135,7 +135,7 @@ void TransferJob::copyFinished(qint64 bytes) {
     removeTempFile();
     setText(JobField::Status, QStringLiteral("100%"));
     emit progress(false, bytes, 100);
-    setText(JobField::Event, QStringLiteral("Copied"));
+    markDone(QStringLiteral("Copied"));
     stamp(JobField::EndTime);
     emit activity();
 }

@@ -44,6 +44,11 @@ QString TransferJob::text(int field) const {
     return m_events.value(m_row, field).toString();
 }
 
+void TransferJob::markDone(const QString& event) {
+    setText(JobField::Event, event);
+    emit rowDone(m_row);
+}
+
 void TransferJob::setText(int field, const QString& value) {
     setText(m_row, field, value);
 }
@@ -204,7 +209,7 @@ void TransferJob::runFolderPass() {
                 m_browsing.ChangeDir(raw);
             }
         }
-        setText(JobField::Event, QStringLiteral("Created"));
+        markDone(QStringLiteral("Created"));
         stamp(JobField::EndTime);
     }
     if (!home.isEmpty()) m_browsing.ChangeDir(home);
@@ -418,7 +423,7 @@ void TransferJob::fileFinished(int slot, bool ok, const QString& error, qint64 b
         emit progress(download, bytes, 100);
     }
     emit status(download ? QStringLiteral("Download completed ...") : QStringLiteral("Upload completed ..."));
-    setText(JobField::Event, download ? QStringLiteral("Download OK") : QStringLiteral("Upload"));
+    markDone(download ? QStringLiteral("Download OK") : QStringLiteral("Upload"));
     stamp(JobField::EndTime);
     emit activity();
     startFiles();

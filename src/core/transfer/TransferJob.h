@@ -71,6 +71,9 @@ signals:
     // Bytes moved: the job is alive.
     void activity();
     void finished(bool completed, const QString& error);
+    // The row (its position when the job started) is done: made, moved, deleted or skipped. A job that
+    // is interrupted goes on later from the rows not done.
+    void rowDone(int row);
 
 private:
     // A file row on a session, from its start to its end.
@@ -130,6 +133,8 @@ private:
     QByteArray destinationOf(int row) const;
     qint64 rowSize(int row) const;
     void stamp(int field);
+    // The row being worked on is done, with this event.
+    void markDone(const QString& event);
     QString text(int field) const;
     void setText(int field, const QString& value);
     // During the file pass a row's texts wait and are written together with those of the other rows, at

@@ -1,5 +1,6 @@
 #include "gui/jobqueue/JobQueue.h"
 
+#include "core/base/DataFolder.h"
 #include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/FtpSession.h"
@@ -43,7 +44,8 @@ QList<TableColumn> jobColumns(const TTable& events) {
 JobQueue::JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, FtpSession& browsing, QWidget* window)
     : QObject(window), m_ui(ui), m_tables(tables), m_browsing(browsing), m_window(window),
       m_model(new TableModel(*tables.FTPEvents, jobColumns(*tables.FTPEvents), this)),
-      m_job(new TransferJob(*tables.FTPEvents, browsing.ftp(), this)), m_barTimer(new QTimer(this)) {
+      m_job(new TransferJob(*tables.FTPEvents, browsing.ftp(), this)), m_barTimer(new QTimer(this)),
+      m_journal(dataSystemFolder()) {
     m_barTimer->setSingleShot(true);
     m_barTimer->setInterval(40);
     connect(m_barTimer, &QTimer::timeout, this, &JobQueue::showPending);
@@ -109,6 +111,7 @@ void JobQueue::connectControls() {
     connect(m_job, &TransferJob::progress, this, &JobQueue::showProgress);
     connect(m_job, &TransferJob::progress, this, [this](bool, qint64 bytes, int) { meterMoved(bytes); });
     connect(m_job, &TransferJob::activity, this, &JobQueue::activity);
+    connect(m_job, &TransferJob::rowDone, this, [this](int row) { m_journal.markDone(row); });
     connect(m_job, &TransferJob::finished, this, [this](bool completed, const QString& error) {
         userAction(m_window, [&] { jobFinished(completed, error); });
     });
@@ -171,7 +174,7 @@ void JobQueue::downloadSelection(const QList<RemoteSelection>& selection, const 
                 return;
             m_skipped = build.skipped;
             beginJob(JobTextKind::Download, &build);
-            m_job->startDownload(jobSettings(), folder, build);
+            startKept(JobKind::Download, &build, [&] { m_job->startDownload(jobSettings(), folder, build); }, folder);
             started = true;
         },
         [&] {
@@ -205,7 +208,7 @@ void JobQueue::uploadFrom(const QStringList& paths, const QString& base, const Q
                                                          : JoinRemotePath(current, folder);
     m_skipped = ::buildUploadList(paths, base, remote, *m_tables.FTPEvents);
     beginJob(JobTextKind::Upload);
-    m_job->startUpload(jobSettings());
+    startKept(JobKind::Upload, nullptr, [&] { m_job->startUpload(jobSettings()); });
 }
 
 void JobQueue::buildUploadList() {
@@ -232,6 +235,8 @@ bool JobQueue::confirmEnd(const QString& action) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     if (box.exec() != QMessageBox::Yes) return false;
+    // The job ends with the window or the connection, and is offered again at the next start.
+    m_ending = true;
     cancel();
     return true;
 }
@@ -352,6 +357,7 @@ void JobQueue::jobFinished(bool completed, const QString& error) {
     // The next job in line starts once this one's end has been shown, however it ended.
     QTimer::singleShot(0, this, [this] { startNextInLine(); });
     const std::optional<LineEntry> lineEntry = std::exchange(m_lineJob, std::nullopt);
+    endKept(completed, lineEntry.has_value());
     showPending();
     // The header names the local folder again, not the last file a download wrote.
     if (!std::exchange(m_target, QString()).isEmpty() && m_localFolder) emit targetShown(m_localFolder());

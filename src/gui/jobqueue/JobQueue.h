@@ -3,6 +3,7 @@
 #include "core/ftp/ConnectionSettings.h"
 #include "core/monitor/JobText.h"
 #include "core/transfer/DownloadList.h"
+#include "core/transfer/JobJournal.h"
 #include "core/transfer/JobLine.h"
 #include "core/transfer/JobRows.h"
 
@@ -78,8 +79,15 @@ public:
     const JobLine& line() const { return m_line; }
     void retryInLine(int index);
     void removeFromLine(int index);
-    // The remote folder the browser shows: where a job put in line was asked for.
-    void setRemoteFolder(const QString& folder) { m_remoteFolder = folder; }
+    // The remote folder the browser shows: where a job put in line was asked for. A job kept from the
+    // last run goes on once the browser shows a folder of its server.
+    void setRemoteFolder(const QString& folder);
+
+    // At start (JobQueueRestart.cpp): a job the last run did not end, and the jobs that waited in line,
+    // are offered: "Resume the interrupted job (N files left)?". Agreed, the rows not done run once the
+    // browsing connection is logged in to the job's server, with the jobs of the line after it; declined,
+    // they are forgotten.
+    void offerInterrupted();
 
     // What the next Paste does with the list in the table: Cut (a move), Copy, or None.
     JobKind pendingPaste() const { return m_pending; }
@@ -143,6 +151,15 @@ private:
     void showCancelled();
     void updateStopButton();
     void connectRemoteJobs();
+    // The job about to start is written beside the tables first, with the rows done as they end, so that
+    // the next run can go on with it; `start` starts it.
+    void startKept(JobKind kind, const ListBuild* build, const std::function<void()>& start,
+                   const QString& localRoot = QString(), const QByteArray& destination = QByteArray());
+    // Whether the journal keeps the job that ended: not one that ran to its end, was stopped by the user
+    // or came from the line (which keeps it itself).
+    void endKept(bool completed, bool fromLine);
+    void resumeInterrupted();
+    void startSaved(const SavedJob& job);
 
     Ui::TMyMenuForm& m_ui;
     DataTables& m_tables;
@@ -183,6 +200,11 @@ private:
     JobLine m_line;
     std::optional<LineEntry> m_lineJob; // the entry of the line being run
     QString m_remoteFolder;
+    JobJournal m_journal;
+    bool m_journalReady = false; // the kept files were read: from now on the line is kept too
+    bool m_ending = false;       // the window closes or the connection goes during a job: it is kept
+    std::optional<SavedJob> m_resume; // agreed to go on, waiting for its server
+    bool m_resumeWaiting = false;     // and the kept line with it
     QLabel* m_lineLabel = nullptr;
     QListWidget* m_lineList = nullptr;
 };

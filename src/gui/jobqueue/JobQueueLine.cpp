@@ -59,6 +59,14 @@ void JobQueue::showLine() {
     m_lineLabel->setText(text);
     m_lineLabel->setVisible(!m_line.isEmpty());
     m_lineList->setVisible(!m_line.isEmpty());
+    // The line outlives the program: the next start offers what still waits.
+    if (m_journalReady) {
+        try {
+            m_journal.saveLine(m_line);
+        } catch (const QeltoError& e) {
+            qWarning("%s", qPrintable(e.text()));
+        }
+    }
 }
 
 bool JobQueue::queueIfBusy(LineEntry entry) {

@@ -214,7 +214,10 @@ void JobQueue::paste() {
     const JobKind kind = std::exchange(m_pending, JobKind::None);
     m_skipped.clear();
     beginJob(kind == JobKind::Cut ? JobTextKind::Move : JobTextKind::Copy, &build);
-    m_job->startRemote(kind, jobSettings(), build, dataTempFolder());
+    const QByteArray destination = m_browsing.ftp().encodeText(absoluteCurrentDir(m_browsing.ftp()));
+    startKept(
+        kind, &build, [&] { m_job->startRemote(kind, jobSettings(), build, dataTempFolder()); }, QString(),
+        destination);
 }
 
 void JobQueue::deleteSelection() {
@@ -266,5 +269,5 @@ void JobQueue::deleteListed(const QList<RemoteSelection>& selection, bool ask) {
     }
     m_skipped = build.skipped;
     beginJob(JobTextKind::Delete, &build);
-    m_job->startRemote(JobKind::Delete, jobSettings(), build);
+    startKept(JobKind::Delete, &build, [&] { m_job->startRemote(JobKind::Delete, jobSettings(), build); });
 }

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QShowEvent>
+#include <QTimer>
 #include <type_traits>
 
 TMyMenuForm::TMyMenuForm(QWidget* parent)
@@ -171,6 +172,8 @@ void TMyMenuForm::showEvent(QShowEvent* event) {
     if (m_shown || event->spontaneous()) return;
     m_shown = true;
     guarded(this, [this] { openTables(); });
+    // Once the window is up: a job the last run left is offered.
+    QTimer::singleShot(0, this, [this] { userAction(this, [this] { m_jobQueue->offerInterrupted(); }); });
 }
 
 void TMyMenuForm::openTables() {

@@ -1,0 +1,296 @@
+#include "core/transfer/JobJournal.h"
+
+#include "core/base/Errors.h"
+#include "core/tables/Table.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int FormatVersion = 1;
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const std::pair<JobKind, const char16_t*> KindNames[] = {{JobKind::Download, u"Download"},
+                                                         {JobKind::Upload, u"Upload"},
+                                                         {JobKind::Cut, u"Move"},
+                                                         {JobKind::Copy, u"Copy"},
+                                                         {JobKind::Delete, u"Delete"}};
+
+QString base64(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray fromBase64(const QJsonValue& value) {
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+void writeWhole(const QString& path, const QJsonObject& object) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
+        throw QeltoError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), ErrorCategory::LocalFile);
+    QFile::setPermissions(path, OwnerOnly);
+}
+
+// The file's object; nullopt with `problem` set when it is there but cannot be used.
+std::optional<QJsonObject> readWhole(const QString& path, QString& problem) {
+    QFile file(path);
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        problem = QStringLiteral("%1 is damaged: %2").arg(path, error.errorString());
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    if (object.value(u"version").toInt() != FormatVersion) {
+        problem = QStringLiteral("%1 was written by another version of Qelto").arg(path);
+        return std::nullopt;
+    }
+    return object;
+}
+
+// A file that cannot be used is kept aside, so that it is neither lost nor read again at every start.
+void putAside(const QString& path) {
+    QFile::remove(path + QStringLiteral(".bad"));
+    QFile::rename(path, path + QStringLiteral(".bad"));
+}
+
+QJsonObject lineEntryObject(const LineEntry& entry) {
+    QJsonArray remote;
+    for (const RemoteSelection& selected : entry.remote)
+        remote.append(QJsonObject{{QStringLiteral("name"), selected.name}, {QStringLiteral("raw"), base64(selected.rawName)}, {QStringLiteral("folder"), selected.folder}});
+    return {{QStringLiteral("kind"), jobKindName(entry.kind)},
+            {QStringLiteral("server"), entry.server},
+            {QStringLiteral("remoteFolder"), entry.remoteFolder},
+            {QStringLiteral("remote"), remote},
+            {QStringLiteral("localPaths"), QJsonArray::fromStringList(entry.localPaths)},
+            {QStringLiteral("localFolder"), entry.localFolder},
+            {QStringLiteral("error"), entry.error}};
+}
+
+LineEntry lineEntryFrom(const QJsonObject& object) {
+    LineEntry entry;
+    entry.kind = jobKindFromName(object.value(u"kind").toString());
+    entry.server = object.value(u"server").toString();
+    entry.remoteFolder = object.value(u"remoteFolder").toString();
+    for (const QJsonValue& value : object.value(u"remote").toArray()) {
+        const QJsonObject selected = value.toObject();
+        entry.remote.append({selected.value(u"name").toString(), fromBase64(selected.value(u"raw")),
+                             selected.value(u"folder").toBool()});
+    }
+    for (const QJsonValue& path : object.value(u"localPaths").toArray())
+        entry.localPaths << path.toString();
+    entry.localFolder = object.value(u"localFolder").toString();
+    entry.error = object.value(u"error").toString();
+    return entry;
+}
+
+} // namespace
+
+QString jobKindName(JobKind kind) {
+    for (const auto& [k, name] : KindNames)
+        if (k == kind) return QString::fromUtf16(name);
+    return {};
+}
+
+JobKind jobKindFromName(const QString& name) {
+    for (const auto& [k, text] : KindNames)
+        if (name == QStringView(text)) return k;
+    return JobKind::None;
+}
+
+int SavedJob::filesLeft() const {
+    int left = 0;
+    for (int row = 0; row < rows.size(); ++row)
+        if (!done.contains(row) && rows[row].value(JobField::Type) == u"File") ++left;
+    return left;
+}
+
+JobJournal::JobJournal(QString folder) : m_folder(std::move(folder)) {}
+
+JobJournal::~JobJournal() = default;
+
+QString JobJournal::jobFile() const {
+    return m_folder + QStringLiteral("/Job.json");
+}
+QString JobJournal::doneFile() const {
+    return m_folder + QStringLiteral("/Job.done");
+}
+QString JobJournal::lineFile() const {
+    return m_folder + QStringLiteral("/Line.json");
+}
+
+void JobJournal::begin(const SavedJob& job, const TTable& events) {
+    endJob();
+    QJsonArray rows;
+    QJsonArray raw;
+    QJsonArray sizes;
+    const int count = events.recordCount();
+    for (int row = 0; row < count; ++row) {
+        QJsonArray values;
+        for (int field = 0; field < events.fieldCount(); ++field)
+            values.append(events.value(row, field).toString());
+        rows.append(values);
+        raw.append(base64(job.build.rawAt(row)));
+        sizes.append(job.build.sizeAt(row, -1));
+    }
+    QJsonArray fields;
+    for (const FieldDef& field : events.schema())
+        fields.append(field.name);
+    const QJsonObject object{{QStringLiteral("version"), FormatVersion},
+                             {QStringLiteral("kind"), jobKindName(job.kind)},
+                             {QStringLiteral("server"), job.server},
+                             {QStringLiteral("host"), job.host},
+                             {QStringLiteral("port"), int(job.port)},
+                             {QStringLiteral("user"), job.user},
+                             {QStringLiteral("localRoot"), job.localRoot},
+                             {QStringLiteral("destination"), base64(job.rawDestination)},
+                             {QStringLiteral("folder"), job.build.folder},
+                             {QStringLiteral("rawFolder"), base64(job.build.rawFolder)},
+                             {QStringLiteral("fields"), fields},
+                             {QStringLiteral("rows"), rows},
+                             {QStringLiteral("raw"), raw},
+                             {QStringLiteral("sizes"), sizes}};
+    // The rows done go first: a job file never stands beside the done rows of an older job.
+    m_done = std::make_unique<QFile>(doneFile());
+    if (!m_done->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString error = m_done->errorString();
+        m_done.reset();
+        throw QeltoError(QStringLiteral("Cannot write %1: %2").arg(doneFile(), error), ErrorCategory::LocalFile);
+    }
+    m_done->setPermissions(OwnerOnly);
+    writeWhole(jobFile(), object);
+}
+
+void JobJournal::markDone(int row) {
+    if (!m_done) return;
+    // Unbuffered enough: what is written reaches the system at once and outlives a killed program.
+    m_done->write(QByteArray::number(row) + '\n');
+    m_done->flush();
+}
+
+void JobJournal::endJob() {
+    m_done.reset();
+    QFile::remove(jobFile());
+    QFile::remove(doneFile());
+}
+
+void JobJournal::saveLine(const JobLine& line) {
+    if (line.isEmpty()) {
+        QFile::remove(lineFile());
+        return;
+    }
+    QJsonArray entries;
+    for (int i = 0; i < line.size(); ++i)
+        entries.append(lineEntryObject(line.at(i)));
+    writeWhole(lineFile(), {{QStringLiteral("version"), FormatVersion}, {QStringLiteral("line"), entries}});
+}
+
+JobJournal::Contents JobJournal::load() {
+    Contents contents;
+    QString problem;
+    if (const auto object = readWhole(jobFile(), problem)) {
+        SavedJob job;
+        job.kind = jobKindFromName(object->value(u"kind").toString());
+        job.server = object->value(u"server").toString();
+        job.host = object->value(u"host").toString();
+        job.port = quint16(object->value(u"port").toInt(21));
+        job.user = object->value(u"user").toString();
+        job.localRoot = object->value(u"localRoot").toString();
+        job.rawDestination = fromBase64(object->value(u"destination"));
+        job.build.folder = object->value(u"folder").toString();
+        job.build.rawFolder = fromBase64(object->value(u"rawFolder"));
+        const QJsonArray rows = object->value(u"rows").toArray();
+        const QJsonArray raw = object->value(u"raw").toArray();
+        const QJsonArray sizes = object->value(u"sizes").toArray();
+        const int fieldCount = int(object->value(u"fields").toArray().size());
+        bool whole = job.kind != JobKind::None && raw.size() == rows.size() && sizes.size() == rows.size();
+        for (qsizetype row = 0; whole && row < rows.size(); ++row) {
+            QStringList values;
+            for (const QJsonValue& value : rows[row].toArray())
+                values << value.toString();
+            whole = values.size() == fieldCount;
+            job.rows << values;
+            job.build.rawRemote << fromBase64(raw[row]);
+            job.build.sizes << qint64(sizes[row].toDouble(-1));
+        }
+        if (!whole) {
+            problem = QStringLiteral("%1 is damaged: its rows are incomplete").arg(jobFile());
+        } else {
+            QFile done(doneFile());
+            if (done.open(QIODevice::ReadOnly)) {
+                // Only whole lines count: a last one cut short by the end of the program is no row.
+                QList<QByteArray> lines = done.readAll().split('\n');
+                lines.removeLast();
+                for (const QByteArray& line : lines) {
+                    bool ok = false;
+                    const int row = line.toInt(&ok);
+                    if (ok && row >= 0 && row < job.rows.size()) job.done.insert(row);
+                }
+            }
+            contents.job = job;
+        }
+    }
+    if (!problem.isEmpty()) {
+        contents.problems << problem;
+        putAside(jobFile());
+        QFile::remove(doneFile());
+        problem.clear();
+    }
+    if (const auto object = readWhole(lineFile(), problem)) {
+        if (!object->value(u"line").isArray()) problem = QStringLiteral("%1 is damaged: it holds no line").arg(lineFile());
+        for (const QJsonValue& value : object->value(u"line").toArray()) {
+            const LineEntry entry = lineEntryFrom(value.toObject());
+            if (entry.kind != JobKind::None) contents.line << entry;
+        }
+    }
+    if (!problem.isEmpty()) {
+        contents.problems << problem;
+        putAside(lineFile());
+    }
+    return contents;
+}
+
+void JobJournal::clear() {
+    endJob();
+    QFile::remove(lineFile());
+}
+
+ListBuild restoreRows(const SavedJob& job, TTable& events) {
+    ListBuild build;
+    build.folder = job.build.folder;
+    build.rawFolder = job.build.rawFolder;
+    DropSortIndex(events);
+    events.beginBulkUpdate();
+    events.emptyDataSet();
+    const int fieldCount = events.fieldCount();
+    for (int row = 0; row < job.rows.size(); ++row) {
+        if (job.done.contains(row)) continue;
+        const QStringList& values = job.rows[row];
+        events.last();
+        events.append();
+        for (int field = 0; field < fieldCount && field < values.size(); ++field)
+            events.fields(field).setAsString(values[field]);
+        // Numbered again, and started afresh: the row under way when the job was interrupted shows 0%.
+        events.fields(JobField::No).setAsString(QString::number(build.rawRemote.size() + 1));
+        if (values.value(JobField::Type) == u"File") events.fields(JobField::Status).setAsString(QStringLiteral("0%"));
+        events.fields(JobField::StartTime).setAsString(QStringLiteral("00:00:00"));
+        events.fields(JobField::EndTime).setAsString(QStringLiteral("00:00:00"));
+        events.post();
+        build.rawRemote << job.build.rawRemote.value(row);
+        const qint64 size = job.build.sizes.value(row, -1);
+        build.sizes << (size >= 0 ? size : values.value(JobField::SizeValue).toLongLong());
+    }
+    events.endBulkUpdate();
+    events.first();
+    return build;
+}
