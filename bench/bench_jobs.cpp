@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dataHome.path().toUtf8());
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(2);

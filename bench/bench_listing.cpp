@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dataHome.path().toUtf8());
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: bench_listing <port> <remote folder> <repeats>\n");

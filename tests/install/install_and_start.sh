@@ -29,7 +29,7 @@ desktop-file-validate "$prefix/share/applications/qelto.desktop" || fail "the de
 # A folder with nothing of Qelto in it, and a data folder of its own.
 mkdir -p "$work/elsewhere" "$work/data"
 cd "$work/elsewhere"
-XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen "$prefix/bin/qelto" >"$work/run.log" 2>&1 &
+XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen "$prefix/bin/qelto" >"$work/run.log" 2>&1 &
 pid=$!
 system=$work/data/Kaxo/Qelto/System
 deadline=$((SECONDS + 60))
