@@ -26,9 +26,11 @@ done
 [[ -n $(find "$prefix/lib" -name 'libqelto_webpreview.so' 2>/dev/null) ]] || fail "the web preview plugin was not installed"
 desktop-file-validate "$prefix/share/applications/qelto.desktop" || fail "the desktop entry does not validate"
 
-# A folder with nothing of Qelto in it, and a data folder of its own.
+# A folder with nothing of Qelto in it, and a data folder of its own. No session bus: the program
+# reaches no keyring of the user's.
 mkdir -p "$work/elsewhere" "$work/data"
 cd "$work/elsewhere"
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qelto-tests-have-no-session-bus \
 XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen "$prefix/bin/qelto" >"$work/run.log" 2>&1 &
 pid=$!
 system=$work/data/Kaxo/Qelto/System

@@ -37,17 +37,18 @@ bool BookmarkPasswords::afterRead(std::vector<std::vector<QVariant>>& records) {
         if (!m_store.available()) return false;
         const QString key = keyOf(record);
         if (key.isEmpty()) continue;
-        if (!textOf(record, m_password).isEmpty()) {
-            toMove = true;
-            continue;
-        }
+        // Asked for a password in the column too: that tells whether the store answers at all, so a
+        // file is rewritten only when its passwords can move.
         if (!m_kept.contains(key) && !m_absent.contains(key)) {
             if (const std::optional<QString> found = m_store.password(key))
                 m_kept.insert(key, *found);
             else if (m_store.available())
                 m_absent.insert(key);
         }
-        if (m_kept.contains(key)) record[std::size_t(m_password)] = m_kept.value(key);
+        if (!textOf(record, m_password).isEmpty())
+            toMove = true;
+        else if (m_kept.contains(key))
+            record[std::size_t(m_password)] = m_kept.value(key);
     }
     return toMove && m_store.available();
 }

@@ -7,16 +7,20 @@
 #include "core/tables/Table.h"
 #include "core/tables/TableStorage.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A store in memory that can stop answering after a number of calls, as a keyring that goes away.
+// A store in memory that can fail after a number of calls, as a keyring that is not there or goes away:
+// it is available until a call fails.
 class MemoryStore : public PasswordStore {
 public:
-    bool available() const override { return callsLeft != 0; }
+    bool available() const override { return !failed; }
     std::optional<QString> password(const QString& key) override {
         if (!call()) return std::nullopt;
         const auto it = kept.constFind(key);
@@ -34,11 +38,15 @@ public:
     }
 
     QMap<QString, QString> kept;
-    int callsLeft = -1; // -1: no end
+    int callsLeft = -1; // calls that succeed; -1: all
+    bool failed = false;
 
 private:
     bool call() {
-        if (callsLeft == 0) return false;
+        if (failed || callsLeft == 0) {
+            failed = true;
+            return false;
+        }
         if (callsLeft > 0) --callsLeft;
         return true;
     }
@@ -144,11 +152,24 @@ TEST_F(BookmarkPasswordsTest, AnOlderFilesPasswordsMoveAtTheNextSaveAndComeBack)
     EXPECT_EQ(memoryPasswords(*table), (texts({{"one", "s1"}, {"two", "s2:@%"}, {"three", "s3"}, {"none", ""}})));
 }
 
-// Without a store the passwords stay in the column; a store that goes away in the middle of a save
-// leaves the bookmarks it did not take in the column, so no password is lost.
+// Without a store the passwords stay in the column, and a file read without a change is not written
+// again; a store that goes away in the middle of a save leaves the bookmarks it did not take in the
+// column, so no password is lost.
 TEST_F(BookmarkPasswordsTest, WithoutTheStorePasswordsStayInTheFile) {
     writeFile({{"one", "alice", "a.example", "", "s1"}, {"two", "bob", "b.example", "", "s2"}});
+    const QDateTime written(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
     store.callsLeft = 0;
+    {
+        BookmarkPasswords filter(store, ftpServersSchema());
+        auto table = openFiltered(filter);
+        EXPECT_EQ(memoryPasswords(*table), (texts({{"one", "s1"}, {"two", "s2"}})));
+        table->close();
+    }
+    EXPECT_EQ(QFileInfo(file()).lastModified(), written);
     {
         BookmarkPasswords filter(store, ftpServersSchema());
         auto table = openFiltered(filter);
@@ -159,7 +180,8 @@ TEST_F(BookmarkPasswordsTest, WithoutTheStorePasswordsStayInTheFile) {
     }
     EXPECT_EQ(filePasswords(), (texts({{"first", "s1"}, {"two", "s2"}})));
 
-    store.callsLeft = 1;
+    store.callsLeft = 3; // the two bookmarks are looked up, then one is taken
+    store.failed = false;
     {
         BookmarkPasswords filter(store, ftpServersSchema());
         openFiltered(filter)->close();
