@@ -12,6 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The web preview's helper process, the SVG plugins of the skin, and the OpenSSL library the TLS plugin loads.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, libqt6svg6, libssl3, hicolor-icon-theme")
+# The keyring library loads libsecret at run time; without it passwords stay in the bookmark file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
 # Only the program's own files: tests and benchmarks stay out of the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 include(CPack)
