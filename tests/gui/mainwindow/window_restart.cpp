@@ -7,6 +7,7 @@
 #include "support/BrowseFixture.h"
 #include "ui_MyMenu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
 #include <QSplitter>
@@ -122,7 +123,8 @@ TEST_F(RestartTest, EverySettingComesBackAndRestoreDefaultsPutsBackThePagesValue
 
 TEST_F(RestartTest, AFileThatCannotBeTrustedIsReportedOnceAndLeavesTheDefaults) {
     const std::pair<QByteArray, QString> cases[] = {
-        {"[General]\nVersion=9\n[Settings]\nSimultaneousTransfers=5\nFuture=1\n", QStringLiteral("newer version")},
+        {"[General]\nVersion=9\n[Settings]\nSimultaneousTransfers=5\nFuture=1\n",
+         QStringLiteral("newer version")},
         {"[General]\nVersion=1\n[Settings\nSimultaneousTransfers=5\n", QStringLiteral("is damaged")},
         {"[General]\nVersion=1\n[Settings]\nSimultaneousTransfers=99\nMinEdit=7\n",
          QStringLiteral("(Settings/SimultaneousTransfers)")}};
@@ -194,7 +196,8 @@ TEST_F(RestartTest, ABookmarkConnectsAsSavedAndOpensItsLastFolderWhileItIsThere)
     QTest::keyClick(window->ui()->ServersTable, Qt::Key_Return);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(shownFolder(), QStringLiteral("/pub/x"));
-    EXPECT_TRUE(listCaptions().contains(QStringLiteral("deep.txt"))) << listCaptions().join(u',').toStdString();
+    EXPECT_TRUE(listCaptions().contains(QStringLiteral("deep.txt")))
+        << listCaptions().join(u',').toStdString();
 
     // The folder is gone by the next run: the login folder instead, without an error.
     restart();
@@ -228,4 +231,16 @@ TEST_F(RestartTest, EnterInEachConnectBarFieldConnectsAndTheAddressIsOfferedNext
     auto* dropDown = ui->FTPE001->findChild<QAction*>(QStringLiteral("RecentAddresses"));
     ASSERT_TRUE(dropDown);
     EXPECT_TRUE(dropDown->isEnabled());
+
+    // Picked from the drop-down, an address is typed into the current bookmark like any other.
+    ui->FTPE001->clear();
+    dropDown->trigger();
+    ASSERT_TRUE(recent->popup()->isVisible());
+    QAbstractItemView* list = recent->popup();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(ui->FTPE001->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(window->tables().FTPServers->fieldByName(QStringLiteral("Address")).asString(),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
