@@ -74,6 +74,7 @@ QJsonObject lineEntryObject(const LineEntry& entry) {
             {QStringLiteral("remote"), remote},
             {QStringLiteral("localPaths"), QJsonArray::fromStringList(entry.localPaths)},
             {QStringLiteral("localFolder"), entry.localFolder},
+            {QStringLiteral("destination"), entry.destination},
             {QStringLiteral("error"), entry.error}};
 }
 
@@ -90,6 +91,7 @@ LineEntry lineEntryFrom(const QJsonObject& object) {
     for (const QJsonValue& path : object.value(u"localPaths").toArray())
         entry.localPaths << path.toString();
     entry.localFolder = object.value(u"localFolder").toString();
+    entry.destination = object.value(u"destination").toString();
     entry.error = object.value(u"error").toString();
     return entry;
 }

@@ -16,6 +16,10 @@ QString LineEntry::name() const {
         return QStringLiteral("Upload %1 to %2").arg(what, remoteFolder);
     case JobKind::Delete:
         return QStringLiteral("Delete %1 from %2").arg(what, remoteFolder);
+    case JobKind::Cut:
+        return QStringLiteral("Move %1 from %2 to %3").arg(what, remoteFolder, destination);
+    case JobKind::Copy:
+        return QStringLiteral("Copy %1 from %2 to %3").arg(what, remoteFolder, destination);
     default:
         return what;
     }

@@ -10,15 +10,17 @@
 // A job waiting in line: what the user asked for, kept until the job before it has ended. Its list is
 // made when it starts, from the folder it was asked for in.
 struct LineEntry {
-    JobKind kind = JobKind::None;  // Download, Upload or Delete
+    JobKind kind = JobKind::None;  // Download, Upload, Delete, Cut (a move) or Copy
     QString server;                // the browsing connection it was asked on ("user@host:port")
     QString remoteFolder;          // the folder of the remote selection, or where an upload goes
     QList<RemoteSelection> remote; // Download and Delete: the entries selected there
     QStringList localPaths;        // Upload: the local entries selected
     QString localFolder;           // Download: where to; Upload: the folder the paths are below
+    QString destination;           // Cut and Copy: the folder they were pasted in
     QString error;                 // why its last run failed; such an entry waits to be retried or removed
 
-    // As the line shows it: "Download a, b.txt from /pub", "Upload up to /www", "Delete old from /pub".
+    // As the line shows it: "Download a, b.txt from /pub", "Upload up to /www", "Delete old from /pub",
+    // "Move a from /pub to /old", "Copy a from /pub to /www".
     QString name() const;
 };
 

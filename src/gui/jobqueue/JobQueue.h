@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/browse/RemoteEditing.h"
 #include "core/ftp/ConnectionSettings.h"
 #include "core/monitor/JobText.h"
 #include "core/transfer/DownloadList.h"
@@ -142,6 +143,12 @@ private:
     // Runs `step` in the folder `folder` of the browsing connection and goes back to where it was.
     void inFolder(const QString& folder, const std::function<void()>& step);
     void keepForPaste(JobKind kind);
+    // Pastes the list waiting in the table into the connection's current folder, where the server lists
+    // `listing`.
+    void pasteInto(const QList<NamedEntry>& listing);
+    // A cut or copy made during a job, pasted: its list is made in the folder it was chosen in and
+    // pasted into the folder it was pasted in (from the line, or at once when nothing runs).
+    void pasteChosen(const LineEntry& entry);
     // The job about to start: its kind, file and folder rows and bytes, for the rate and the end text.
     void beginJob(JobTextKind kind, const ListBuild* build = nullptr);
     // The status field during a job: the last job text with the rate and the time left.
@@ -199,6 +206,7 @@ private:
     Notifier m_notify;
     JobLine m_line;
     std::optional<LineEntry> m_lineJob; // the entry of the line being run
+    std::optional<LineEntry> m_chosen;  // cut or copied during a job: what a paste puts in line
     QString m_remoteFolder;
     JobJournal m_journal;
     bool m_journalReady = false; // the kept files were read: from now on the line is kept too

@@ -73,7 +73,9 @@ bool JobQueue::queueIfBusy(LineEntry entry) {
     if (!busy()) return false;
     if (m_remoteFolder.isEmpty()) throw QeltoError(QStringLiteral("Open a remote folder first"));
     // The folder shown now: the browsing connection itself may be busy with the job.
-    if (entry.kind == JobKind::Upload && !entry.remoteFolder.isEmpty())
+    if (entry.kind == JobKind::Cut || entry.kind == JobKind::Copy) {
+        // Chosen and pasted: both folders are known already.
+    } else if (entry.kind == JobKind::Upload && !entry.remoteFolder.isEmpty())
         entry.remoteFolder = entry.remoteFolder.startsWith(u'/') ? entry.remoteFolder
                                                                  : JoinRemotePath(m_remoteFolder, entry.remoteFolder);
     else
@@ -139,6 +141,10 @@ void JobQueue::runLineEntry(const LineEntry& entry) {
         break;
     case JobKind::Delete:
         inFolder(entry.remoteFolder, [&] { deleteListed(entry.remote, false); });
+        break;
+    case JobKind::Cut:
+    case JobKind::Copy:
+        pasteChosen(entry);
         break;
     default:
         break;

@@ -129,18 +129,34 @@ bool JobQueue::buildRemoteList(ListBuild& build, ListOptions options, const std:
 
 void JobQueue::keepForPaste(JobKind kind) {
     if (!m_browsing.isOpen()) return;
-    refuseWhileRunning();
+    const bool move = kind == JobKind::Cut;
+    const QString chosenText = move ? QStringLiteral("Cut: open the folder to move to and paste")
+                                    : QStringLiteral("Copied: open the folder to copy to and paste");
+    m_chosen.reset();
+    if (busy()) {
+        // The job's rows fill the table: the entries are only named now, and listed when their paste's
+        // turn comes.
+        if (m_remoteFolder.isEmpty()) throw QeltoError(QStringLiteral("Open a remote folder first"));
+        const QList<RemoteSelection> selection = remoteSelection();
+        if (selection.isEmpty() || selection.first().name == u"." || selection.first().name == u"..") return;
+        LineEntry chosen;
+        chosen.kind = kind;
+        chosen.server = serverOf(m_browsing.settings());
+        chosen.remoteFolder = m_remoteFolder;
+        chosen.remote = selection;
+        m_chosen = chosen;
+        m_ui.ProcessEdit->setText(chosenText);
+        return;
+    }
     ListBuild build;
     ListOptions options;
     options.confirmLinks = kind == JobKind::Cut; // a move must not take files out of a linked folder
     if (!buildRemoteList(build, options)) return;
-    const bool move = kind == JobKind::Cut;
     markFileRows(*m_tables.FTPEvents, move ? QStringLiteral("Move Ready") : QStringLiteral("Copy Ready"));
     m_pending = kind;
     m_pendingBuild = build;
     m_pendingServer = serverOf(m_browsing.settings());
-    m_ui.ProcessEdit->setText((move ? QStringLiteral("Cut: open the folder to move to and paste")
-                                    : QStringLiteral("Copied: open the folder to copy to and paste")));
+    m_ui.ProcessEdit->setText(chosenText);
     reportSkipped(build.skipped);
 }
 
@@ -154,7 +170,22 @@ void JobQueue::copy() {
 
 void JobQueue::paste() {
     if (!m_browsing.isOpen()) return;
-    refuseWhileRunning();
+    if (m_chosen) {
+        LineEntry entry = *m_chosen;
+        if (entry.server != serverOf(m_browsing.settings())) {
+            m_chosen.reset();
+            throw QeltoError(QStringLiteral("The entries to paste are on %1: cut or copy them again here")
+                                 .arg(entry.server));
+        }
+        // A cut moves its entries once; a copy may be pasted again.
+        if (entry.kind == JobKind::Cut) m_chosen.reset();
+        entry.destination = busy() ? m_remoteFolder : absoluteCurrentDir(m_browsing.ftp());
+        if (queueIfBusy(entry)) return;
+        pasteChosen(entry);
+        return;
+    }
+    // While a job runs its rows fill the table: nothing waits for a paste (a cut pasted already).
+    if (busy()) return;
     if (m_pending == JobKind::None || m_tables.FTPEvents->recordCount() == 0) {
         m_pending = JobKind::None;
         emit jobEnded(); // nothing to paste: the listing is only refreshed
@@ -166,6 +197,41 @@ void JobQueue::paste() {
         throw QeltoError(QStringLiteral("The entries to paste are on %1: cut or copy them again here")
                              .arg(m_pendingServer));
     }
+    pasteInto(listedEntries(*m_tables.Permissions));
+}
+
+void JobQueue::pasteChosen(const LineEntry& entry) {
+    QStringList skipped;
+    bool listed = false;
+    inFolder(entry.remoteFolder, [&] {
+        ListBuild build;
+        ListOptions options;
+        options.confirmLinks = entry.kind == JobKind::Cut;
+        if (!buildRemoteList(build, options, {}, &entry.remote)) return;
+        markFileRows(*m_tables.FTPEvents,
+                     entry.kind == JobKind::Cut ? QStringLiteral("Move Ready") : QStringLiteral("Copy Ready"));
+        m_pending = entry.kind;
+        m_pendingBuild = build;
+        m_pendingServer = entry.server;
+        skipped = build.skipped;
+        listed = true;
+    });
+    if (!listed) return;
+    inFolder(entry.destination, [&] {
+        // What the folder holds now, which the browser may not show.
+        QList<NamedEntry> listing;
+        TIdFTP& ftp = m_browsing.ftp();
+        ftp.List(nullptr);
+        ftp.forEachListedEntry([&](TIdFTPListItem& item) {
+            if (item.FileName != u"." && item.FileName != u"..")
+                listing << NamedEntry{item.FileName, item.ItemType == ditDirectory};
+        });
+        pasteInto(listing);
+    });
+    if (running()) m_skipped = skipped;
+}
+
+void JobQueue::pasteInto(const QList<NamedEntry>& listing) {
     TTable& events = *m_tables.FTPEvents;
     DropSortIndex(events); // rows by position, as the list build wrote them
     const PastedEntries pasted = pastedEntries(events);
@@ -189,7 +255,6 @@ void JobQueue::paste() {
     }
     // A file pasted onto a file of the same name replaces it: each one is put to the user first. A
     // folder meeting a name the folder holds stops the job at that folder, before any file moves.
-    const QList<NamedEntry> listing = listedEntries(*m_tables.Permissions);
     QList<int> skipped;
     for (qsizetype i = 0; i < pasted.entries.size(); ++i) {
         const NamedEntry& entry = pasted.entries[i];

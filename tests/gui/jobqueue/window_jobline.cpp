@@ -1,6 +1,7 @@
 // Jobs asked for while another runs wait in line under the job grid and start in turn; one that fails
 // keeps its error there, without an error box, and does not hold up the rest.
 #include "core/tables/Table.h"
+#include "support/BoxAnswers.h"
 #include "support/BrowseFixture.h"
 
 #include <QLabel>
@@ -83,4 +84,56 @@ TEST_F(JobLineTest, JobsAskedForDuringAJobWaitInLineAndRunInTurn) {
     EXPECT_EQ(localFile(QStringLiteral("gone.txt")), QByteArray("back"));
     EXPECT_EQ(lineLabel(), QString());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(JobLineTest, CutAndCopyDuringAJobArePastedInTurn) {
+    TMyMenuForm& w = connectWindow();
+    openLocal(local.path());
+    selectRemote({QStringLiteral("big.bin")});
+    w.ui()->LFB008->click();
+    ASSERT_TRUE(w.jobQueue().running());
+    // Chosen in the root, pasted in dir1, while the download runs.
+    selectRemote({QStringLiteral("a.txt")});
+    w.ui()->RFS004->click();
+    EXPECT_EQ(w.ui()->ProcessEdit->text(), QStringLiteral("Cut: open the folder to move to and paste"));
+    doubleClickItem(QStringLiteral("dir1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.ui()->FTPSelectedFile->text() == u"/dir1"; },
+                                       std::chrono::seconds(5)));
+    w.ui()->RFS006->click();
+    // A cut is pasted once: a second paste has nothing to put in line.
+    w.ui()->RFS006->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(lineTexts(), QStringList{QStringLiteral("Move a.txt from / to /dir1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return allDone() || !errors.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(local.filePath(QStringLiteral("big.bin"))).size(), 2 * 1024 * 1024);
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("a.txt"))));
+    EXPECT_EQ(QFileInfo(root.filePath(QStringLiteral("dir1/a.txt"))).size(), 10);
+    EXPECT_TRUE(w.jobQueue().line().isEmpty());
+
+    // A copy chosen during a job, pasted where the folder already holds the name: the question comes
+    // at its turn, with what the server lists there then.
+    w.ui()->RFS009->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.ui()->FTPSelectedFile->text() == u"/" && !(listItem(QStringLiteral("b.txt")) == nullptr); },
+                                       std::chrono::seconds(5)));
+    QFile::remove(local.filePath(QStringLiteral("big.bin")));
+    selectRemote({QStringLiteral("big.bin")});
+    w.ui()->LFB008->click();
+    ASSERT_TRUE(w.jobQueue().running());
+    selectRemote({QStringLiteral("b.txt")});
+    w.ui()->RFS005->click();
+    doubleClickItem(QStringLiteral("dir1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !(listItem(QStringLiteral("a.txt")) == nullptr); },
+                                       std::chrono::seconds(5)));
+    w.ui()->RFS006->click();
+    EXPECT_EQ(lineTexts(), QStringList{QStringLiteral("Copy b.txt from / to /dir1")});
+    writeFile(QStringLiteral("dir1/b.txt"), "old");
+    testsupport::BoxAnswers replace("ReplaceQuestion");
+    replace.queue({QStringLiteral("Replace")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return allDone() || !errors.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(replace.texts, QStringList{QStringLiteral("This folder already holds a file \"b.txt\". Replace it with "
+                                                        "the one being copied?")});
+    EXPECT_EQ(QFileInfo(root.filePath(QStringLiteral("dir1/b.txt"))).size(), 1500);
+    EXPECT_EQ(QFileInfo(root.filePath(QStringLiteral("b.txt"))).size(), 1500);
 }
