@@ -181,6 +181,28 @@ bool Bookmarks::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool Bookmarks::connectToServer(const QString& host, quint16 port, const QString& user) {
+    if (!m_bookmarks.active() || m_bookmarks.state() != TableState::Browse) return false;
+    auto column = [&](const char* name) {
+        const QList<FieldDef>& fields = m_bookmarks.schema();
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name == QLatin1String(name)) return i;
+        return -1;
+    };
+    const int server = column("FTPServer"), login = column("UserID"), portColumn = column("Port");
+    for (int row = 0; row < m_bookmarks.recordCount(); ++row) {
+        const QString text = bookmarkPortText(m_bookmarks.value(row, portColumn).toString());
+        const quint16 saved = text.trimmed().isEmpty() ? quint16(21) : connectBarPort(text);
+        if (m_bookmarks.value(row, server).toString().trimmed().compare(host, Qt::CaseInsensitive) != 0 ||
+            m_bookmarks.value(row, login).toString() != user || saved != port)
+            continue;
+        m_bookmarks.moveTo(row);
+        connectToBookmark();
+        return true;
+    }
+    return false;
+}
+
 void Bookmarks::connectToBookmark() {
     if (!m_bookmarks.active() || m_bookmarks.recNo() < 0) return;
     // The port as stored, also when another one was typed into the bar since.

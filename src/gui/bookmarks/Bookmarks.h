@@ -33,6 +33,9 @@ public:
     void showCurrentBookmark();
     // Double click or Enter on a bookmark: the connect bar takes it as stored, then connects.
     void connectToBookmark();
+    // Connects through the bookmark of this server, port and user, the first one in the table; false
+    // when there is none (or a bookmark is being edited).
+    bool connectToServer(const QString& host, quint16 port, const QString& user);
 
 signals:
     void connectRequested();

@@ -103,6 +103,8 @@ signals:
     void jobEnded();
     // Bytes are moving.
     void activity();
+    // A job kept from the last run waits for a connection to this server.
+    void serverWanted(const QString& host, quint16 port, const QString& user);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -75,7 +75,10 @@ void JobQueue::offerInterrupted() {
             const QString server = m_resume ? m_resume->server : saved.line.first().server;
             m_ui.ProcessEdit->setText(
                 QStringLiteral("The interrupted job goes on once Qelto is connected to %1").arg(server));
-            if (m_browsing.isOpen()) resumeInterrupted();
+            if (m_browsing.isOpen())
+                resumeInterrupted();
+            else if (m_resume)
+                emit serverWanted(m_resume->host, m_resume->port, m_resume->user);
         } else {
             m_journal.clear();
         }

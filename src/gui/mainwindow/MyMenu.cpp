@@ -106,6 +106,8 @@ void TMyMenuForm::wireConcerns() {
     connect(m_remoteBrowser, &RemoteBrowser::folderChanged, m_keptWindow, &KeptWindowState::rememberRemoteFolder);
     connect(m_connectBar, &ConnectBar::disconnected, m_keptWindow, &KeptWindowState::forgetLogin);
     connect(m_bookmarks, &Bookmarks::connectRequested, this, guardedSlot([this] { m_connectBar->connectToServer(); }));
+    // A job kept from the last run connects through its server's bookmark, when there is one.
+    connect(m_jobQueue, &JobQueue::serverWanted, m_bookmarks, &Bookmarks::connectToServer);
     connect(m_connectBar, &ConnectBar::loggedIn, this,
             guardedSlot([this](const ConnectionSettings& login) { m_standBy->afterLogin(login); }));
     connect(m_connectBar, &ConnectBar::connectingChanged, m_remoteBrowser, &RemoteBrowser::setConnecting);

@@ -4,6 +4,7 @@
 #include "core/transfer/JobJournal.h"
 #include "support/BoxAnswers.h"
 #include "support/BrowseFixture.h"
+#include "support/JobTable.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -170,4 +171,53 @@ TEST_F(JobRestartTest, AKeptLineIsOfferedAndDecliningForgetsIt) {
     QTest::qWait(200);
     EXPECT_TRUE(none.texts.isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(JobRestartTest, AKeptJobConnectsThroughItsServersBookmark) {
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    startServer();
+    const QString port = QString::number(server->port());
+    {
+        auto* ui = openWindow().ui();
+        ui->RzBmpButton28->click();
+        ui->SBE001->setText(QStringLiteral("mine"));
+        ui->SBE002->setText(QStringLiteral("127.0.0.1"));
+        ui->SBE003->setText(QStringLiteral("demo"));
+        ui->SBE004->setText(QStringLiteral("demo"));
+        ui->RzEdit1->setText(port);
+        ui->RzBmpButton26->click();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        closeWindow();
+    }
+    // What a run that ended in the middle of a download of b.txt leaves.
+    std::unique_ptr<TTable> events = testsupport::jobTable();
+    appendJobRow(*events, {QStringLiteral("b.txt"), false, 1500, {}, {}, QStringLiteral("/b.txt"),
+                           QStringLiteral("b.txt"), QStringLiteral("Download Ready")});
+    SavedJob job;
+    job.kind = JobKind::Download;
+    job.server = QStringLiteral("demo@127.0.0.1:") + port;
+    job.host = QStringLiteral("127.0.0.1");
+    job.port = server->port();
+    job.user = QStringLiteral("demo");
+    job.localRoot = local.path();
+    job.build.folder = QStringLiteral("/");
+    job.build.rawFolder = "/";
+    job.build.rawRemote = {"/b.txt"};
+    job.build.sizes = {1500};
+    JobJournal(systemFile(QString())).begin(job, *events);
+
+    testsupport::BoxAnswers answers("ResumeJobQuestion");
+    answers.queue({QStringLiteral("&Yes")});
+    TMyMenuForm& w = openWindow();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (answers.allUsed() && !w.jobQueue().busy() && QFile::exists(local.filePath(QStringLiteral("b.txt")))) ||
+                     !errors.isEmpty(); },
+        std::chrono::seconds(15)));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("Resume the interrupted job (1 file left)?")});
+    EXPECT_TRUE(showsConnected());
+    QFile b(local.filePath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray(1500, 'b'));
 }
