@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <sys/file.h>
+
 namespace {
 
 constexpr int FormatVersion = 1;
@@ -131,7 +133,18 @@ QString JobJournal::lineFile() const {
     return m_folder + QStringLiteral("/Line.json");
 }
 
+bool JobJournal::own() {
+    if (m_lock) return true;
+    auto lock = std::make_unique<QFile>(m_folder + QStringLiteral("/Jobs.lock"));
+    if (!lock->open(QIODevice::ReadWrite)) return false;
+    lock->setPermissions(OwnerOnly);
+    if (::flock(lock->handle(), LOCK_EX | LOCK_NB) != 0) return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
 void JobJournal::begin(const SavedJob& job, const TTable& events) {
+    if (!owned()) return;
     endJob();
     QJsonArray rows;
     QJsonArray raw;
@@ -181,12 +194,14 @@ void JobJournal::markDone(int row) {
 }
 
 void JobJournal::endJob() {
+    if (!owned()) return;
     m_done.reset();
     QFile::remove(jobFile());
     QFile::remove(doneFile());
 }
 
 void JobJournal::saveLine(const JobLine& line) {
+    if (!owned()) return;
     if (line.isEmpty()) {
         QFile::remove(lineFile());
         return;
@@ -263,6 +278,7 @@ JobJournal::Contents JobJournal::load() {
 }
 
 void JobJournal::clear() {
+    if (!owned()) return;
     endJob();
     QFile::remove(lineFile());
 }

@@ -35,13 +35,22 @@ struct SavedJob {
 // whole through a temporary file; the rows done are appended one line each as they end, so a job killed
 // at any moment leaves at most the row under way to be done again. Files that cannot be read are put
 // aside (".bad") and reported, never used or overwritten.
+//
+// The files belong to one running program at a time: the first to own() them keeps them until it ends.
+// In any other window of the same user nothing is written or removed, so a second window neither
+// offers the first one's live job nor overwrites it.
 class JobJournal {
 public:
     // `folder`: where the files go (the tables' folder).
     explicit JobJournal(QString folder);
     ~JobJournal();
 
+    // Takes the files for this program, for as long as it runs; false when another program has them.
+    bool own();
+    bool owned() const { return bool(m_lock); }
+
     // A job starts: its rows and what it needs to run them again. Throws when it cannot be written.
+    // This and the other changes below do nothing unless the files are owned.
     void begin(const SavedJob& job, const TTable& events);
     void markDone(int row);
     // The job ended: nothing of it is kept.
@@ -65,6 +74,7 @@ public:
 
 private:
     QString m_folder;
+    std::unique_ptr<QFile> m_lock; // locked while this program owns the files
     std::unique_ptr<QFile> m_done; // open for appending while a job runs
 };
 

@@ -51,6 +51,8 @@ void JobQueue::endKept(bool completed, bool fromLine) {
 }
 
 void JobQueue::offerInterrupted() {
+    // Another window of the same user keeps its jobs: this one neither offers nor keeps any.
+    if (!m_journal.own()) return;
     JobJournal::Contents saved = m_journal.load();
     m_journalReady = true;
     const int rowsLeft = saved.job ? int(saved.job->rows.size() - saved.job->done.size()) : 0;

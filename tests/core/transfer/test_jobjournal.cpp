@@ -46,6 +46,7 @@ protected:
 TEST_F(JobJournalTest, TheRowsNotDoneComeBackWithTheirServerBytesAndSizes) {
     {
         JobJournal journal(folder.path());
+        ASSERT_TRUE(journal.own());
         journal.begin(job, *events);
         journal.markDone(0);
         journal.markDone(1);
@@ -55,6 +56,7 @@ TEST_F(JobJournalTest, TheRowsNotDoneComeBackWithTheirServerBytesAndSizes) {
         done.write("2");
     }
     JobJournal journal(folder.path());
+    ASSERT_TRUE(journal.own());
     const JobJournal::Contents kept = journal.load();
     EXPECT_TRUE(kept.problems.isEmpty()) << kept.problems.join(u'\n').toStdString();
     ASSERT_TRUE(kept.job.has_value());
@@ -96,6 +98,7 @@ TEST_F(JobJournalTest, TheRowsNotDoneComeBackWithTheirServerBytesAndSizes) {
 
 TEST_F(JobJournalTest, TheLineIsKeptAndAnEmptyLineLeavesNoFile) {
     JobJournal journal(folder.path());
+    ASSERT_TRUE(journal.own());
     JobLine line;
     LineEntry download;
     download.kind = JobKind::Download;
@@ -142,6 +145,7 @@ TEST_F(JobJournalTest, AFileThatCannotBeReadIsPutAsideAndReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         JobJournal journal(folder.path());
+        ASSERT_TRUE(journal.own());
         for (const QString& path : {journal.jobFile(), journal.lineFile()}) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -160,4 +164,34 @@ TEST_F(JobJournalTest, AFileThatCannotBeReadIsPutAsideAndReported) {
         }
         EXPECT_TRUE(journal.load().problems.isEmpty());
     }
+}
+
+TEST_F(JobJournalTest, OnlyTheProgramThatOwnsTheFilesChangesThem) {
+    std::optional<JobJournal> first(std::in_place, folder.path());
+    ASSERT_TRUE(first->own());
+    first->begin(job, *events);
+    first->markDone(0);
+    JobLine line;
+    LineEntry waiting;
+    waiting.kind = JobKind::Delete;
+    waiting.remote = {{s("old"), "old", false}};
+    line.append(waiting);
+    first->saveLine(line);
+
+    // A second window of the same user: its own jobs are not kept, and the first one's stay as they are.
+    JobJournal second(folder.path());
+    EXPECT_FALSE(second.own());
+    second.begin(job, *testsupport::jobTable());
+    second.markDone(3);
+    second.saveLine(JobLine());
+    second.clear();
+    const JobJournal::Contents kept = JobJournal(folder.path()).load();
+    ASSERT_TRUE(kept.job.has_value());
+    EXPECT_EQ(kept.job->rows.size(), 4);
+    EXPECT_EQ(kept.job->done, QSet<int>({0}));
+    EXPECT_EQ(kept.line.size(), 1);
+
+    // Once the first one has ended, the files are the next one's.
+    first.reset();
+    EXPECT_TRUE(second.own());
 }

@@ -145,6 +145,7 @@ TEST_F(JobRestartTest, AKeptLineIsOfferedAndDecliningForgetsIt) {
     {
         ASSERT_TRUE(QDir().mkpath(systemFile(QString())));
         JobJournal journal(systemFile(QString()));
+        ASSERT_TRUE(journal.own());
         JobLine line;
         LineEntry entry;
         entry.kind = JobKind::Delete;
@@ -205,7 +206,11 @@ TEST_F(JobRestartTest, AKeptJobConnectsThroughItsServersBookmark) {
     job.build.rawFolder = "/";
     job.build.rawRemote = {"/b.txt"};
     job.build.sizes = {1500};
-    JobJournal(systemFile(QString())).begin(job, *events);
+    {
+        JobJournal journal(systemFile(QString()));
+        ASSERT_TRUE(journal.own());
+        journal.begin(job, *events);
+    }
 
     testsupport::BoxAnswers answers("ResumeJobQuestion");
     answers.queue({QStringLiteral("&Yes")});

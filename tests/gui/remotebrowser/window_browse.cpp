@@ -221,13 +221,14 @@ TEST_F(BrowseTest, AHostThatDoesNotAnswerTimesOut) {
 
 TEST_F(BrowseTest, ConnectBarRules) {
     TMyMenuForm& w = openWindow();
-    // An empty field: nothing happens.
+    // An empty field: nothing happens (the log keeps what start-up wrote, the note that no keyring runs).
+    const QString logged = w.ui()->DebugEdit->toPlainText();
     w.ui()->FTPE001->setText(QStringLiteral("127.0.0.1"));
     w.ui()->FTPE002->clear();
     w.ui()->FTPE003->setText(QStringLiteral("demo"));
     w.ui()->EB001->click();
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_TRUE(w.ui()->DebugEdit->toPlainText().isEmpty());
+    EXPECT_EQ(w.ui()->DebugEdit->toPlainText(), logged);
     // A port that is no number.
     w.ui()->FTPE002->setText(QStringLiteral("demo"));
     w.ui()->FTPE004->setText(QStringLiteral("2x1"));
