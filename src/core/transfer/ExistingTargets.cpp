@@ -26,7 +26,12 @@ void TransferJob::paused(const std::function<void()>& step) {
 bool TransferJob::placeExisting(const ExistingTarget& target, TransferRequest& request, Running& running) {
     const int row = m_row;
     ExistsAction action = ExistsAction::Replace;
-    paused([&] { action = m_exists.decide(target, m_ask); });
+    // What an interrupted run of this row left goes on where it ended.
+    if (m_interrupted.contains(row) && target.canResume && target.target.size > 0 &&
+        target.target.size < target.source.size)
+        action = ExistsAction::Resume;
+    else
+        paused([&] { action = m_exists.decide(target, m_ask); });
     if (action == ExistsAction::Cancel) {
         cancel();
         throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);

@@ -193,6 +193,12 @@ void JobJournal::markDone(int row) {
     m_done->flush();
 }
 
+void JobJournal::markStarted(int row) {
+    if (!m_done) return;
+    m_done->write('s' + QByteArray::number(row) + '\n');
+    m_done->flush();
+}
+
 void JobJournal::endJob() {
     if (!owned()) return;
     m_done.reset();
@@ -249,9 +255,10 @@ JobJournal::Contents JobJournal::load() {
                 QList<QByteArray> lines = done.readAll().split('\n');
                 lines.removeLast();
                 for (const QByteArray& line : lines) {
+                    const bool begun = line.startsWith('s');
                     bool ok = false;
-                    const int row = line.toInt(&ok);
-                    if (ok && row >= 0 && row < job.rows.size()) job.done.insert(row);
+                    const int row = (begun ? line.mid(1) : line).toInt(&ok);
+                    if (ok && row >= 0 && row < job.rows.size()) (begun ? job.started : job.done).insert(row);
                 }
             }
             contents.job = job;
@@ -283,7 +290,7 @@ void JobJournal::clear() {
     QFile::remove(lineFile());
 }
 
-ListBuild restoreRows(const SavedJob& job, TTable& events) {
+ListBuild restoreRows(const SavedJob& job, TTable& events, QSet<int>* begun) {
     ListBuild build;
     build.folder = job.build.folder;
     build.rawFolder = job.build.rawFolder;
@@ -304,6 +311,7 @@ ListBuild restoreRows(const SavedJob& job, TTable& events) {
         events.fields(JobField::StartTime).setAsString(QStringLiteral("00:00:00"));
         events.fields(JobField::EndTime).setAsString(QStringLiteral("00:00:00"));
         events.post();
+        if (begun && job.started.contains(row)) begun->insert(int(build.rawRemote.size()));
         build.rawRemote << job.build.rawRemote.value(row);
         const qint64 size = job.build.sizes.value(row, -1);
         build.sizes << (size >= 0 ? size : values.value(JobField::SizeValue).toLongLong());

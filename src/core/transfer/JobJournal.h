@@ -27,6 +27,7 @@ struct SavedJob {
     ListBuild build;     // the server's bytes and sizes by row, the selection's folder
     QList<QStringList> rows; // every field of every row, in the order the job runs them
     QSet<int> done;      // the rows done before the job was interrupted
+    QSet<int> started;   // the file rows begun, done or not
 
     int filesLeft() const;
 };
@@ -53,6 +54,7 @@ public:
     // This and the other changes below do nothing unless the files are owned.
     void begin(const SavedJob& job, const TTable& events);
     void markDone(int row);
+    void markStarted(int row);
     // The job ended: nothing of it is kept.
     void endJob();
     // The line changed: kept as it is now (an empty line removes the file).
@@ -79,8 +81,9 @@ private:
 };
 
 // The rows of `job` not done, written to `events` (emptied first); the returned build holds their
-// server bytes and sizes by their new positions.
-ListBuild restoreRows(const SavedJob& job, TTable& events);
+// server bytes and sizes by their new positions, and `begun` (when given) the new positions of the rows
+// the interrupted run had begun.
+ListBuild restoreRows(const SavedJob& job, TTable& events, QSet<int>* begun = nullptr);
 
 QString jobKindName(JobKind kind);
 JobKind jobKindFromName(const QString& name);

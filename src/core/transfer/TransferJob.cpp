@@ -133,6 +133,7 @@ void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
     m_cancelled = false;
     m_failure.clear();
     m_exists = ExistsRule(settings.whenFileExists);
+    m_interrupted = std::exchange(m_nextInterrupted, {});
     m_asking = false;
     m_remoteEntries.clear();
     m_width = 1;
@@ -324,6 +325,7 @@ void TransferJob::startFile(int slot) {
                 request.remote.mid(request.remote.lastIndexOf('/') + 1), {local.size(), local.lastModified()});
     }
     stamp(JobField::StartTime);
+    emit rowStarted(m_row);
     const QString remote = text(JobField::Remote);
     if (download) {
         emit status(QStringLiteral("Download file: ") + remote);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     // Asked when a file row's target exists and the settings say Ask; without it such a target is
     // replaced. The question may run an event loop: no further row starts until it returns.
     void setExistsQuestion(ExistsQuestion ask) { m_ask = std::move(ask); }
+    // The rows (by position) an interrupted run of the same job had begun: the next job started goes on
+    // with such a row's target where it ends, when it is shorter than its source, instead of asking.
+    void setInterruptedRows(const QSet<int>& rows) { m_nextInterrupted = rows; }
     // Ends the transfers under way; the job stops with "Job cancelled".
     void cancel();
     // The browsing connection changed or goes away: a running job is cancelled, and every transfer
@@ -74,6 +78,8 @@ signals:
     // The row (its position when the job started) is done: made, moved, deleted or skipped. A job that
     // is interrupted goes on later from the rows not done.
     void rowDone(int row);
+    // A file row's transfer begins.
+    void rowStarted(int row);
 
 private:
     // A file row on a session, from its start to its end.
@@ -168,6 +174,8 @@ private:
     bool m_jobMoved = false; // rows ended since the window was last told
     bool m_cancelled = false;
     ExistsQuestion m_ask;
+    QSet<int> m_interrupted;     // rows an interrupted run began
+    QSet<int> m_nextInterrupted; // and for the next job
     ExistsRule m_exists;
     bool m_asking = false; // a question about an existing target is open, or a target folder listed
     QHash<QByteArray, QHash<QByteArray, FileFacts>> m_remoteEntries; // uploads: by folder, then name

@@ -112,6 +112,7 @@ void JobQueue::connectControls() {
     connect(m_job, &TransferJob::progress, this, [this](bool, qint64 bytes, int) { meterMoved(bytes); });
     connect(m_job, &TransferJob::activity, this, &JobQueue::activity);
     connect(m_job, &TransferJob::rowDone, this, [this](int row) { m_journal.markDone(row); });
+    connect(m_job, &TransferJob::rowStarted, this, [this](int row) { m_journal.markStarted(row); });
     connect(m_job, &TransferJob::finished, this, [this](bool completed, const QString& error) {
         userAction(m_window, [&] { jobFinished(completed, error); });
     });

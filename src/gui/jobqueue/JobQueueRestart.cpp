@@ -120,7 +120,10 @@ void JobQueue::startSaved(const SavedJob& job) {
                          ErrorCategory::LocalFile);
     m_pending = JobKind::None;
     m_skipped.clear();
-    const ListBuild build = restoreRows(job, *m_tables.FTPEvents);
+    QSet<int> begun;
+    const ListBuild build = restoreRows(job, *m_tables.FTPEvents, &begun);
+    // An upload cut short goes on where the server's file ends; a download does from its kept part.
+    m_job->setInterruptedRows(begun);
     switch (job.kind) {
     case JobKind::Download:
         beginJob(JobTextKind::Download, &build);

@@ -49,7 +49,9 @@ TEST_F(JobJournalTest, TheRowsNotDoneComeBackWithTheirServerBytesAndSizes) {
         ASSERT_TRUE(journal.own());
         journal.begin(job, *events);
         journal.markDone(0);
+        journal.markStarted(1);
         journal.markDone(1);
+        journal.markStarted(2);
         // The program ends in the middle of writing the next row: that row is not done.
         QFile done(journal.doneFile());
         ASSERT_TRUE(done.open(QIODevice::Append));
@@ -68,7 +70,11 @@ TEST_F(JobJournalTest, TheRowsNotDoneComeBackWithTheirServerBytesAndSizes) {
     EXPECT_EQ(back.done, QSet<int>({0, 1}));
     EXPECT_EQ(back.filesLeft(), 2);
 
-    const ListBuild build = restoreRows(back, *events);
+    EXPECT_EQ(back.started, QSet<int>({1, 2}));
+
+    QSet<int> begun;
+    const ListBuild build = restoreRows(back, *events, &begun);
+    EXPECT_EQ(begun, QSet<int>({0})); // big.iso, first of the rows left
     ASSERT_EQ(events->recordCount(), 2);
     EXPECT_EQ(events->value(0, JobField::Name).toString(), s("big.iso"));
     EXPECT_EQ(events->value(0, JobField::No).toString(), s("1"));

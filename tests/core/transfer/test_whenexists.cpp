@@ -375,3 +375,33 @@ TEST_F(UploadOntoExisting, TheQuestionShowsTheListedRemoteFile) {
     EXPECT_EQ(remoteFile("up/a.txt"), QByteArray("their file"));
     EXPECT_EQ(remoteFile("up/b.txt"), QByteArray("also mine"));
 }
+
+// A job that goes on after an interrupted run: the row that run had begun goes on where the server's
+// file ends, without a question; any other existing target is asked about as always.
+TEST_F(UploadOntoExisting, TheRowAnInterruptedRunBeganGoesOnWithoutAsking) {
+    const QByteArray mine = QByteArray(3000, 'l') + QByteArray("end");
+    have("up/a.txt", mine);
+    have("up/b.txt", "also mine");
+    QDir().mkpath(root.filePath(s("up")));
+    serve("up/a.txt", mine.left(1000));
+    serve("up/b.txt", "their");
+    QStringList asked;
+    job.setExistsQuestion([&](const ExistingTarget& target) {
+        asked << target.name;
+        return ExistsAnswer{WhenFileExists::Skip, false, false};
+    });
+    buildUploadList({local.filePath(s("up"))}, local.path(), s("/"), *events);
+    int began = -1;
+    for (int row = 0; row < events->recordCount(); ++row)
+        if (events->value(row, JobField::Remote).toString() == s("/up/a.txt")) began = row;
+    ASSERT_GE(began, 0);
+    job.setInterruptedRows({began});
+    const testsupport::JobOutcome outcome = runJob(job, *events, [&] { job.startUpload(settings); });
+    ASSERT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
+    EXPECT_EQ(asked, QStringList{s("/up/b.txt")});
+    EXPECT_EQ(remoteFile("up/a.txt"), mine);
+    EXPECT_EQ(remoteFile("up/b.txt"), QByteArray("their"));
+    ASSERT_FALSE(outcome.progress.isEmpty());
+    EXPECT_EQ(outcome.progress.last(), mine.size() - 1000);
+}
