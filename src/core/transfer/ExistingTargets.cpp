@@ -26,8 +26,9 @@ void TransferJob::paused(const std::function<void()>& step) {
 bool TransferJob::placeExisting(const ExistingTarget& target, TransferRequest& request, Running& running) {
     const int row = m_row;
     ExistsAction action = ExistsAction::Replace;
-    // What an interrupted run of this row left goes on where it ended.
-    if (m_interrupted.contains(row) && target.canResume && target.target.size > 0 &&
+    // What an interrupted upload of this row left on the server goes on where it ended. (A download's
+    // target is never written before it is whole: what it left is its kept part.)
+    if (!target.download && m_interrupted.contains(row) && target.canResume && target.target.size > 0 &&
         target.target.size < target.source.size)
         action = ExistsAction::Resume;
     else

@@ -281,6 +281,7 @@ void TransferJob::startFile(int slot) {
     request.download = download;
     request.remote = remoteBytes(m_row);
     Running running{m_row, download};
+    bool renamed = false; // the row's file goes under another name: a later run would not find it
     if (download) {
         request.local = localTargetBelow(m_localRoot, text(JobField::Local));
         running.expected = rowSize(m_row);
@@ -317,7 +318,9 @@ void TransferJob::startFile(int slot) {
             target.source = {local.size(), local.lastModified()};
             target.target = *there;
             target.canResume = true;
+            const QByteArray planned = request.remote;
             if (!placeExisting(target, request, running)) return;
+            renamed = request.remote != planned;
         }
         // A later row of the job meets this file there.
         if (m_remoteEntries.contains(folderOf(request.remote)))
@@ -325,7 +328,7 @@ void TransferJob::startFile(int slot) {
                 request.remote.mid(request.remote.lastIndexOf('/') + 1), {local.size(), local.lastModified()});
     }
     stamp(JobField::StartTime);
-    emit rowStarted(m_row);
+    if (!renamed) emit rowStarted(m_row);
     const QString remote = text(JobField::Remote);
     if (download) {
         emit status(QStringLiteral("Download file: ") + remote);

@@ -405,3 +405,19 @@ TEST_F(UploadOntoExisting, TheRowAnInterruptedRunBeganGoesOnWithoutAsking) {
     ASSERT_FALSE(outcome.progress.isEmpty());
     EXPECT_EQ(outcome.progress.last(), mine.size() - 1000);
 }
+
+// An upload the user had put under another name is not marked as begun: a later run of the job must not
+// go on with the file of the name the row was listed with, which is not its own.
+TEST_F(UploadOntoExisting, ARenamedUploadIsNotMarkedAsBegun) {
+    have("up/a.txt", "mine, longer than theirs");
+    QDir().mkpath(root.filePath(s("up")));
+    serve("up/a.txt", "theirs");
+    settings.whenFileExists = WhenFileExists::Rename;
+    QList<int> begun;
+    QObject::connect(&job, &TransferJob::rowStarted, [&](int row) { begun << row; });
+    const testsupport::JobOutcome outcome = upload();
+    ASSERT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
+    EXPECT_EQ(remoteFile("up/a (1).txt"), QByteArray("mine, longer than theirs"));
+    EXPECT_TRUE(begun.isEmpty());
+}
