@@ -146,22 +146,11 @@ bool JobJournal::own() {
 void JobJournal::begin(const SavedJob& job, const TTable& events) {
     if (!owned()) return;
     endJob();
-    QJsonArray rows;
-    QJsonArray raw;
-    QJsonArray sizes;
-    const int count = events.recordCount();
-    for (int row = 0; row < count; ++row) {
-        QJsonArray values;
-        for (int field = 0; field < events.fieldCount(); ++field)
-            values.append(events.value(row, field).toString());
-        rows.append(values);
-        raw.append(base64(job.build.rawAt(row)));
-        sizes.append(job.build.sizeAt(row, -1));
-    }
     QJsonArray fields;
     for (const FieldDef& field : events.schema())
         fields.append(field.name);
-    const QJsonObject object{{QStringLiteral("version"), FormatVersion},
+    const int count = events.recordCount();
+    const QJsonObject header{{QStringLiteral("version"), FormatVersion},
                              {QStringLiteral("kind"), jobKindName(job.kind)},
                              {QStringLiteral("server"), job.server},
                              {QStringLiteral("host"), job.host},
@@ -172,9 +161,7 @@ void JobJournal::begin(const SavedJob& job, const TTable& events) {
                              {QStringLiteral("folder"), job.build.folder},
                              {QStringLiteral("rawFolder"), base64(job.build.rawFolder)},
                              {QStringLiteral("fields"), fields},
-                             {QStringLiteral("rows"), rows},
-                             {QStringLiteral("raw"), raw},
-                             {QStringLiteral("sizes"), sizes}};
+                             {QStringLiteral("rows"), count}};
     // The rows done go first: a job file never stands beside the done rows of an older job.
     m_done = std::make_unique<QFile>(doneFile());
     if (!m_done->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -183,7 +170,41 @@ void JobJournal::begin(const SavedJob& job, const TTable& events) {
         throw QeltoError(QStringLiteral("Cannot write %1: %2").arg(doneFile(), error), ErrorCategory::LocalFile);
     }
     m_done->setPermissions(OwnerOnly);
-    writeWhole(jobFile(), object);
+    // The header, then a line per row: its server bytes, its size and its fields. Written row by row, so
+    // a job of many rows never has its whole text in memory.
+    QSaveFile file(jobFile());
+    bool written = file.open(QIODevice::WriteOnly);
+    written = written && file.write(QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n') >= 0;
+    for (int row = 0; written && row < count; ++row) {
+        QJsonArray values{base64(job.build.rawAt(row)), double(job.build.sizeAt(row, -1))};
+        for (int field = 0; field < events.fieldCount(); ++field)
+            values.append(events.value(row, field).toString());
+        written = file.write(QJsonDocument(values).toJson(QJsonDocument::Compact) + '\n') >= 0;
+    }
+    if (!written || !file.commit())
+        throw QeltoError(QStringLiteral("Cannot write %1: %2").arg(jobFile(), file.errorString()),
+                         ErrorCategory::LocalFile);
+    QFile::setPermissions(jobFile(), OwnerOnly);
+}
+
+std::optional<QJsonObject> JobJournal::readJobHeader(QString& problem) {
+    m_reading = std::make_unique<QFile>(jobFile());
+    if (!m_reading->exists()) return std::nullopt;
+    if (!m_reading->open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Cannot read %1: %2").arg(jobFile(), m_reading->errorString());
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument header = QJsonDocument::fromJson(m_reading->readLine(), &error);
+    if (!header.isObject()) {
+        problem = QStringLiteral("%1 is damaged: %2").arg(jobFile(), error.errorString());
+        return std::nullopt;
+    }
+    if (header.object().value(u"version").toInt() != FormatVersion) {
+        problem = QStringLiteral("%1 was written by another version of Qelto").arg(jobFile());
+        return std::nullopt;
+    }
+    return header.object();
 }
 
 void JobJournal::markDone(int row) {
@@ -221,7 +242,7 @@ void JobJournal::saveLine(const JobLine& line) {
 JobJournal::Contents JobJournal::load() {
     Contents contents;
     QString problem;
-    if (const auto object = readWhole(jobFile(), problem)) {
+    if (const auto object = readJobHeader(problem)) {
         SavedJob job;
         job.kind = jobKindFromName(object->value(u"kind").toString());
         job.server = object->value(u"server").toString();
@@ -232,20 +253,21 @@ JobJournal::Contents JobJournal::load() {
         job.rawDestination = fromBase64(object->value(u"destination"));
         job.build.folder = object->value(u"folder").toString();
         job.build.rawFolder = fromBase64(object->value(u"rawFolder"));
-        const QJsonArray rows = object->value(u"rows").toArray();
-        const QJsonArray raw = object->value(u"raw").toArray();
-        const QJsonArray sizes = object->value(u"sizes").toArray();
-        const int fieldCount = int(object->value(u"fields").toArray().size());
-        bool whole = job.kind != JobKind::None && raw.size() == rows.size() && sizes.size() == rows.size();
-        for (qsizetype row = 0; whole && row < rows.size(); ++row) {
-            QStringList values;
-            for (const QJsonValue& value : rows[row].toArray())
-                values << value.toString();
-            whole = values.size() == fieldCount;
-            job.rows << values;
-            job.build.rawRemote << fromBase64(raw[row]);
-            job.build.sizes << qint64(sizes[row].toDouble(-1));
+        const int rows = object->value(u"rows").toInt(-1);
+        const qsizetype fieldCount = object->value(u"fields").toArray().size();
+        bool whole = job.kind != JobKind::None && rows >= 0;
+        for (int row = 0; whole && row < rows; ++row) {
+            const QJsonArray values = QJsonDocument::fromJson(m_reading->readLine()).array();
+            whole = values.size() == fieldCount + 2;
+            job.build.rawRemote << fromBase64(values.at(0));
+            job.build.sizes << qint64(values.at(1).toDouble(-1));
+            QStringList fields;
+            for (qsizetype i = 2; i < values.size(); ++i)
+                fields << values.at(i).toString();
+            job.rows << fields;
         }
+        whole = whole && m_reading->atEnd();
+        m_reading.reset();
         if (!whole) {
             problem = QStringLiteral("%1 is damaged: its rows are incomplete").arg(jobFile());
         } else {
@@ -264,6 +286,7 @@ JobJournal::Contents JobJournal::load() {
             contents.job = job;
         }
     }
+    m_reading.reset();
     if (!problem.isEmpty()) {
         contents.problems << problem;
         putAside(jobFile());

@@ -5,6 +5,7 @@
 #include "core/transfer/JobRows.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -78,6 +79,10 @@ private:
     QString m_folder;
     std::unique_ptr<QFile> m_lock; // locked while this program owns the files
     std::unique_ptr<QFile> m_done; // open for appending while a job runs
+    std::unique_ptr<QFile> m_reading; // the job file while load() reads it
+
+    // Opens the job file and reads its first line; nullopt with `problem` set when it cannot be used.
+    std::optional<QJsonObject> readJobHeader(QString& problem);
 };
 
 // The rows of `job` not done, written to `events` (emptied first); the returned build holds their

@@ -141,12 +141,13 @@ TEST_F(JobJournalTest, AFileThatCannotBeReadIsPutAsideAndReported) {
         QByteArray content;
     } cases[] = {
         {"not JSON", "{\"version\":1,\"kind\":\"Downl"},
-        {"another version", "{\"version\":2,\"kind\":\"Download\",\"rows\":[]}"},
-        {"rows without their bytes", "{\"version\":1,\"kind\":\"Download\",\"fields\":[\"No\"],"
-                                     "\"rows\":[[\"1\"]],\"raw\":[],\"sizes\":[]}"},
+        {"another version", "{\"version\":2,\"kind\":\"Download\",\"rows\":0}"},
+        {"rows missing", "{\"version\":1,\"kind\":\"Download\",\"fields\":[\"No\"],\"rows\":1}\n"},
         {"rows of another shape", "{\"version\":1,\"kind\":\"Download\",\"fields\":[\"No\",\"Name\"],"
-                                  "\"rows\":[[\"1\"]],\"raw\":[\"\"],\"sizes\":[1]}"},
-        {"no kind of job", "{\"version\":1,\"kind\":\"Format\",\"rows\":[],\"raw\":[],\"sizes\":[]}"},
+                                  "\"rows\":1}\n[\"\",1,\"1\"]\n"},
+        {"more rows than it says", "{\"version\":1,\"kind\":\"Download\",\"fields\":[\"No\"],"
+                                   "\"rows\":0}\n[\"\",1,\"1\"]\n"},
+        {"no kind of job", "{\"version\":1,\"kind\":\"Format\",\"rows\":0}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

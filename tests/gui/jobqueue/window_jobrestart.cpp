@@ -87,7 +87,11 @@ TEST_F(JobRestartTest, AJobKilledMidwayGoesOnAtTheNextStart) {
         [&] {
             QFile done(systemPath("Job.done"));
             const QStringList parts = partFiles();
-            return done.open(QIODevice::ReadOnly) && done.readAll().count('\n') == 1 && parts.size() == 1 &&
+            // One row done: a line of its number beside the lines of the rows begun ("s" and a number).
+            const QList<QByteArray> lines = done.open(QIODevice::ReadOnly) ? done.readAll().split('\n') : QList<QByteArray>();
+            const auto rowsDone = std::count_if(lines.begin(), lines.end(),
+                                                [](const QByteArray& line) { return !line.isEmpty() && line[0] != 's'; });
+            return rowsDone == 1 && parts.size() == 1 &&
                    QFileInfo(local.filePath(parts.first())).size() > 100'000;
         },
         std::chrono::seconds(30));
