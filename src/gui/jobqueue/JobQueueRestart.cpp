@@ -29,6 +29,7 @@ void JobQueue::startKept(JobKind kind, const ListBuild* build, const std::functi
     job.localRoot = localRoot;
     job.rawDestination = destination;
     if (build) job.build = *build;
+    m_ending = false;
     if (m_journalReady) {
         try {
             m_journal.begin(job, *m_tables.FTPEvents);
