@@ -22,14 +22,17 @@ QString localIpAddress() {
     return loopback.isEmpty() ? QStringLiteral("-") : loopback;
 }
 
+// The graphs move one point per tick.
+constexpr int TickMs = 300;
+
 } // namespace
 
 NetMonitor::NetMonitor(Ui::TMyMenuForm& ui, QWidget* window)
     : QObject(window), NetTimer(new QTimer(this)), m_ui(ui), m_window(window),
-      m_download(std::make_unique<TrafficGraph>(ui.Graph_Download)),
-      m_upload(std::make_unique<TrafficGraph>(ui.Graph_Upload)) {
+      m_download(std::make_unique<TrafficGraph>(ui.Graph_Download, TickMs)),
+      m_upload(std::make_unique<TrafficGraph>(ui.Graph_Upload, TickMs)) {
     NetTimer->setObjectName(QStringLiteral("NetTimer"));
-    NetTimer->setInterval(300);
+    NetTimer->setInterval(TickMs);
     connect(NetTimer, &QTimer::timeout, this, [this] { userAction(m_window, [this] { tick(); }); });
     connect(m_ui.NetInterface, &QComboBox::currentIndexChanged, this,
             [this] { userAction(m_window, [this] { showSelectedInterface(); }); });

@@ -2,6 +2,7 @@
 #include "core/monitor/ProcessorTimes.h"
 #include "gui/cpumonitor/ProcessorMonitor.h"
 #include "gui/netmonitor/NetMonitor.h"
+#include "core/monitor/RateText.h"
 #include "gui/netmonitor/TrafficGraph.h"
 #include "support/WindowFixture.h"
 #include "ui_MyMenu.h"
@@ -129,12 +130,23 @@ TEST_F(NetMonitorTest, GraphsScrollAndStayBoundedOverALongWatch) {
         monitor().measure(300);
     EXPECT_EQ(graph.horizontalAxis()->min(), 1);
     EXPECT_EQ(graph.horizontalAxis()->max(), 61);
+    // The axes carry values: seconds since the start at every tenth point (a point each 0.3 s), and
+    // the rate at the bottom, middle and top of the grid.
+    EXPECT_EQ(graph.horizontalLabels(), QStringList({QStringLiteral("3 s"), QStringLiteral("6 s"), QStringLiteral("9 s"),
+                                                     QStringLiteral("12 s"), QStringLiteral("15 s"), QStringLiteral("18 s")}));
+    EXPECT_EQ(graph.verticalLabels(),
+              QStringList({QStringLiteral("0 Byte/s"), QStringLiteral("0.5 Byte/s"), QStringLiteral("1 Byte/s")}));
+    setCounters(QStringLiteral("eth0"), 200 + 3000 + 300'000, 123458325);
+    monitor().measure(300); // 1 MB/s for a tick
+    EXPECT_EQ(graph.verticalLabels(),
+              QStringList({QStringLiteral("0 Byte/s"), ByteRateText(graph.series()->at(graph.series()->count() - 1).y() * 1.1 / 2),
+                           ByteRateText(graph.series()->at(graph.series()->count() - 1).y() * 1.1)}));
     // Twenty minutes of ticks: the series keeps only what can be seen.
     for (int tick = 0; tick < 4000; ++tick)
         monitor().measure(300);
     EXPECT_LE(graph.series()->count(), GraphWindow::MaxPoints);
     EXPECT_LE(monitor().uploadGraph().series()->count(), GraphWindow::MaxPoints);
-    EXPECT_EQ(graph.series()->at(graph.series()->count() - 1).x(), 4060);
+    EXPECT_EQ(graph.series()->at(graph.series()->count() - 1).x(), 4061);
     // Another interface starts the graphs afresh.
     select(QStringLiteral("lo"));
     EXPECT_EQ(graph.series()->count(), 0);
