@@ -37,6 +37,7 @@ WindowFrame::WindowFrame(Ui::TMyMenuForm& ui, QWidget* window) : QObject(window)
     for (const QString& name : resizeSources)
         if (QWidget* w = window->findChild<QWidget*>(name)) w->setCursor(Qt::SizeFDiagCursor);
     window->installEventFilter(this);
+    m_ui.ProcessEdit->installEventFilter(this);
     connect(m_ui.MB003, &QToolButton::clicked, this,
             [this] { userAction(m_window, [this] { m_window->showMinimized(); }); });
     connect(m_ui.MB004, &QToolButton::clicked, this,
@@ -52,17 +53,25 @@ void WindowFrame::initialise() {
     Yp = m_window->height() - 500;
     P = initialWindowOutline();
     applyOutline();
+    Xp = Yp = 0;
+    m_outlineSize = m_window->size();
     if (QScreen* s = m_window->screen())
         m_window->move(s->availableGeometry().center() - m_window->rect().center());
 }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) return filterWindowEvent(event);
+    if (watched == m_ui.ProcessEdit) return filterTitleBar(event);
     const QString name = watched->objectName();
     if (moveSources.contains(name)) {
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             guarded(m_window, [this] { startMove(); });
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            guarded(m_window, [this] { toggleMaximised(); });
             return true;
         }
         return false;
@@ -89,9 +98,42 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+bool WindowFrame::filterTitleBar(QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_titleDrag = mouse->button() == Qt::LeftButton;
+        m_titlePress = mouse->globalPosition().toPoint();
+        return false;
+    case QEvent::MouseMove:
+        if (m_titleDrag && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->globalPosition().toPoint() - m_titlePress).manhattanLength() >= QApplication::startDragDistance()) {
+            m_titleDrag = false;
+            guarded(m_window, [this] { startMove(); });
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        m_titleDrag = false;
+        return false;
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() != Qt::LeftButton) return false;
+        guarded(m_window, [this] { toggleMaximised(); });
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Events of the window itself; never consumed.
 bool WindowFrame::filterWindowEvent(QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        // The strip above the panels is the title bar.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            static_cast<QMouseEvent*>(event)->position().y() <= m_ui.ProcessEdit->geometry().bottom())
+            guarded(m_window, [this] { toggleMaximised(); });
+        break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             guarded(m_window, [this] { startMove(); });
@@ -110,6 +152,8 @@ bool WindowFrame::filterWindowEvent(QEvent* event) {
         break;
     case QEvent::Resize:
         placeControls();
+        // A resize by the rubber band fits the outline as it ends.
+        if (!m_resizing) fitOutline();
         break;
     default:
         break;
@@ -147,7 +191,34 @@ void WindowFrame::placeControls() {
 }
 
 void WindowFrame::startMove() {
+    emit moveStarted();
+    // A maximised window stays where it is.
+    if (m_maximised) return;
     if (QWindow* w = m_window->windowHandle()) w->startSystemMove();
+}
+
+// Done here rather than by the window manager, which may not maximise a window without a frame: the
+// skin's outline follows either way.
+void WindowFrame::toggleMaximised() {
+    if (m_maximised) {
+        m_maximised = false;
+        m_window->setGeometry(m_normal);
+    } else if (QScreen* screen = m_window->screen()) {
+        m_normal = m_window->geometry();
+        m_maximised = true;
+        m_window->setGeometry(screen->availableGeometry());
+    }
+    fitOutline();
+}
+
+void WindowFrame::fitOutline() {
+    const QSize now = m_window->size();
+    if (!m_outlineSize.isValid() || now == m_outlineSize) return;
+    Xp = now.width() - m_outlineSize.width();
+    Yp = now.height() - m_outlineSize.height();
+    applyOutline();
+    Xp = Yp = 0;
+    m_outlineSize = now;
 }
 
 // Keeps the window inside the screen's work area while it is being moved.
@@ -204,11 +275,12 @@ void WindowFrame::endResize() {
     if (m_resizing) {
         m_rubberBand->hide();
         m_window->setGeometry(m_resizeRect);
-        Xp = rightEdge(m_resizeRect) - Xs;
-        Yp = bottomEdge(m_resizeRect) - Ys;
+        m_maximised = false;
     }
     m_resizing = false;
-    applyOutline();
+    // The outline follows the size the window has now; one that comes later is fitted as it comes.
+    if (m_window->size() == m_outlineSize) applyOutline();
+    fitOutline();
     Xs = Ys = Xp = Yp = 0;
     emit resized();
 }

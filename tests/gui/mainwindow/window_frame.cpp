@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -108,4 +109,44 @@ TEST_F(FrameTest, CloseButtonClosesAndMinimiseMinimises) {
     EXPECT_EQ(w.mask().boundingRect().right(), w.width() - 3);
     w.ui()->MB004->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(FrameTest, TheTitleBarMovesTheWindowAndADoubleClickMaximisesAndRestoresIt) {
+    keepDesignSize();
+    TMyMenuForm& w = openWindow();
+    QLineEdit* title = w.ui()->ProcessEdit;
+    QSignalSpy moves(&w.frame(), &WindowFrame::moveStarted);
+    auto drag = [&](int fromX, int toX) {
+        QTest::mousePress(title, Qt::LeftButton, {}, QPoint(fromX, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(toX, 5), title->mapToGlobal(QPointF(toX, 5)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(title, &move);
+        QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(toX, 5));
+    };
+    // Anywhere along the bar, not only by the buttons.
+    drag(40, 90);
+    drag(600, 560);
+    EXPECT_EQ(moves.count(), 2);
+    // A click without a drag moves nothing.
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(300, 5));
+    EXPECT_EQ(moves.count(), 2);
+
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(200, 5));
+    ASSERT_TRUE(w.frame().maximised());
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_EQ(w.size(), screen.size());
+    // The outline and the frame's controls follow the new size.
+    EXPECT_EQ(w.mask().boundingRect().right(), 797 + w.width() - 800);
+    EXPECT_TRUE(w.mask().contains(QPoint(w.width() - 5, w.height() - 60)));
+    EXPECT_EQ(w.ui()->MB004->x(), w.width() - 42);
+    // A maximised window is not dragged.
+    drag(40, 90);
+    EXPECT_EQ(w.pos(), screen.topLeft());
+
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(200, 5));
+    EXPECT_FALSE(w.frame().maximised());
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+    EXPECT_EQ(w.size(), QSize(800, 558));
+    EXPECT_EQ(w.mask().boundingRect().right(), 797);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
