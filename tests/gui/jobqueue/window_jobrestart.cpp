@@ -129,8 +129,13 @@ TEST_F(JobRestartTest, AJobKilledMidwayGoesOnAtTheNextStart) {
               QStringLiteral("The interrupted job goes on once Qelto is connected to demo@127.0.0.1:%1").arg(server->port()));
     connectWindow();
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return (!w.jobQueue().busy() && QFile::exists(local.filePath(QStringLiteral("f3.bin")))) || !errors.isEmpty(); },
-        std::chrono::seconds(20)));
+        [&] {
+            bool all = true;
+            for (const QString& name : names)
+                all = all && QFile::exists(local.filePath(name));
+            return (all && !w.jobQueue().busy()) || !errors.isEmpty();
+        },
+        std::chrono::seconds(60)));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     for (const QString& name : names) {
         QByteArray expected = content(name);
