@@ -166,6 +166,8 @@ void Settings::keepIn(SettingsFile& file) {
 
 void Settings::restoreDefaults() {
     if (m_keeper) m_keeper->restoreDefaults();
+    // The proxy's password goes with the rest of the proxy.
+    if (m_passwords && m_passwords->available()) m_passwords->removePassword(proxyPasswordKey());
 }
 
 void Settings::keepProxyPasswordIn(PasswordStore& store) {

@@ -85,4 +85,12 @@ TEST_F(KeyringWindowTest, PasswordsComeBackFromTheKeyringAfterARestart) {
     window->ui()->ServersTable->selectRow(0);
     EXPECT_EQ(window->ui()->SBE004->text(), QStringLiteral("demo"));
     EXPECT_EQ(filePasswords(), (QStringList{QString(), QString()}));
+
+    // "Restore defaults" forgets the proxy's password too: it does not come back at the next start.
+    EXPECT_EQ(window->ui()->ProxyEdit003->text(), QStringLiteral("proxy secret"));
+    window->ui()->RestoreDefaults->click();
+    closeWindow();
+    openWindow();
+    EXPECT_EQ(window->ui()->ProxyEdit003->text(), QString());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
