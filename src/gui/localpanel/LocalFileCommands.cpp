@@ -110,7 +110,7 @@ void LocalPanel::createFolder() {
 }
 
 void LocalPanel::editName(const QModelIndex& index) {
-    QListView* list = m_ui.LocalFileList;
+    QAbstractItemView* list = m_ui.LocalFileList;
     list->setCurrentIndex(index);
     list->scrollTo(index);
     list->edit(index);

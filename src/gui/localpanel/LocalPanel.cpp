@@ -5,12 +5,15 @@
 #include "gui/localpanel/LocalFileModel.h"
 #include "ui_MyMenu.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -89,15 +92,26 @@ void LocalPanel::setUpList() {
         userAction(m_window, [&] { renamed = renameItem(index, newName); });
         return renamed;
     });
-    QListView* list = m_ui.LocalFileList;
+    QTreeView* list = m_ui.LocalFileList;
     list->setModel(m_listModel);
+    // Name, size and date of each entry, as a flat list of the folder.
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setAllColumnsShowFocus(true);
+    list->setUniformRowHeights(true);
+    list->hideColumn(2); // the type, which the name and its icon tell
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     list->setDragEnabled(true);
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->setDropIndicatorShown(false);
-    list->setUniformItemSizes(true);
     list->installEventFilter(new ListKeyFilter(
         this, [this] { userAction(m_window, [this] { deleteSelected(); }); },
         [this] { userAction(m_window, [this] { goUp(); }); }));
@@ -114,7 +128,7 @@ void LocalPanel::setUpList() {
             });
     connect(m_listModel, &QAbstractItemModel::rowsInserted, this, &LocalPanel::editNewFolder);
     connect(list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { m_newFolder.clear(); });
-    connect(list, &QListView::activated, this, [this](const QModelIndex& index) {
+    connect(list, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         userAction(m_window, [&] { openItem(m_listModel->filePath(index)); });
     });
 }
@@ -139,6 +153,22 @@ void LocalPanel::setUpButtons() {
     connect(m_ui.LFB006, &QToolButton::clicked, this, act([this] { emit pasteRequested(); }));
     connect(m_ui.LFB007, &QToolButton::clicked, this, act([this] { deleteSelected(); }));
     connect(m_ui.LFB009, &QToolButton::clicked, this, act([this] { goUp(); }));
+
+    // Hidden files are shown, as they always were, until this is switched off.
+    auto* hidden = new QToolButton(m_ui.LFB009->parentWidget());
+    hidden->setObjectName(QStringLiteral("LocalHiddenFiles"));
+    hidden->setText(QStringLiteral("Hidden"));
+    hidden->setToolTip(QStringLiteral("Show hidden files"));
+    hidden->setCheckable(true);
+    hidden->setChecked(true);
+    hidden->setAutoRaise(true);
+    if (auto* row = qobject_cast<QBoxLayout*>(m_ui.LFB009->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(m_ui.LFB009) + 1, hidden);
+    connect(hidden, &QToolButton::toggled, this, [this](bool show) {
+        const QDir::Filters shown = show ? QDir::Hidden : QDir::Filters();
+        m_listModel->setFilter((shownEntries & ~QDir::Hidden) | shown);
+        m_treeModel->setFilter((shownFolders & ~QDir::Hidden) | shown);
+    });
 }
 
 void LocalPanel::setUpContextMenu() {
@@ -150,6 +180,7 @@ void LocalPanel::setUpContextMenu() {
         return item;
     };
     QAction* open = add(QStringLiteral("Open"), [this] { openSelected(); });
+    QAction* upload = add(QStringLiteral("Upload"), [this] { emit pasteRequested(); });
     QAction* rename = add(QStringLiteral("Rename"), [this] { renameSelected(); });
     add(QStringLiteral("New folder"), [this] { createFolder(); });
     QAction* remove = add(QStringLiteral("Delete"), [this] { deleteSelected(); });
@@ -157,6 +188,7 @@ void LocalPanel::setUpContextMenu() {
         const bool any = !selectedPaths().isEmpty();
         for (QAction* needsItem : {open, rename, remove})
             needsItem->setEnabled(any);
+        upload->setEnabled(any && m_ui.RFS008->isEnabled()); // connected, as the upload button
     });
     m_ui.LocalFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.LocalFileList, &QWidget::customContextMenuRequested, this,

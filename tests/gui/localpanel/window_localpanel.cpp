@@ -185,11 +185,11 @@ TEST_F(LocalPanelTest, NewFolderFromTheButtonOrTheMenuIsNamedInPlace) {
     QStringList menuTexts;
     for (QAction* action : menu->actions())
         menuTexts << action->text();
-    EXPECT_EQ(menuTexts, (QStringList{QStringLiteral("Open"), QStringLiteral("Rename"),
+    EXPECT_EQ(menuTexts, (QStringList{QStringLiteral("Open"), QStringLiteral("Upload"), QStringLiteral("Rename"),
                                       QStringLiteral("New folder"), QStringLiteral("Delete")}));
 
     const std::function<void()> commands[] = {[&] { ui().LFB001->click(); },
-                                              [&] { menu->actions().at(2)->trigger(); }};
+                                              [&] { menu->actions().at(3)->trigger(); }};
     int made = 0;
     for (const auto& command : commands) {
         ASSERT_TRUE(waitForListShowingDisk());
