@@ -61,11 +61,12 @@ bool waitFor(const std::function<bool()>& done, int seconds) {
 }
 
 bool selectRemote(TMyMenuForm& window, const QString& name) {
-    QListWidget* list = window.ui()->FTPFilesList;
+    RemoteFileList* list = window.ui()->FTPFilesList;
     list->clearSelection();
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == name) {
-            list->item(i)->setSelected(true);
+    for (int row = 0; row < list->count(); ++row) {
+        const QModelIndex item = list->model()->index(row, list->modelColumn());
+        if (item.data().toString() == name) {
+            list->selectionModel()->select(item, QItemSelectionModel::Select);
             return true;
         }
     }
@@ -159,11 +160,13 @@ int main(int argc, char** argv) {
     int rows = 0;
     if (mode == u"build") {
         userAction(&window, [&] { window.remoteBrowser().ListRemoteDirectory(folder); });
-        QListWidgetItem* item = nullptr;
-        for (int i = 0; i < ui.FTPFilesList->count(); ++i)
-            if (ui.FTPFilesList->item(i)->text() == name) item = ui.FTPFilesList->item(i);
-        if (!item) return 1;
-        const RemoteSelection selection{name, item->data(RemoteRawNameRole).toByteArray(), true};
+        QModelIndex item;
+        for (int row = 0; row < ui.FTPFilesList->count(); ++row) {
+            const QModelIndex at = ui.FTPFilesList->model()->index(row, ui.FTPFilesList->modelColumn());
+            if (at.data().toString() == name) item = at;
+        }
+        if (!item.isValid()) return 1;
+        const RemoteSelection selection{name, item.data(RemoteRawNameRole).toByteArray(), true};
         timer.start();
         userAction(&window, [&] { buildDownloadList(window.browsingSession().ftp(), {selection}, events); });
         const qint64 elapsed = timer.nsecsElapsed();

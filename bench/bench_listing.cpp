@@ -1,8 +1,7 @@
 // Times the listing refresh of the real main window (offscreen) against a running FTP server.
 // Usage: bench_listing <port> <remote folder> <repeats>
 // Prints "refresh_s=<median seconds>" and "entries=<rows>".
-#include "core/tables/DataTables.h"
-#include "core/tables/Table.h"
+#include "core/browse/RemoteListingModel.h"
 #include "gui/common/UserAction.h"
 #include "gui/mainwindow/MyMenu.h"
 #include "gui/remotebrowser/RemoteBrowser.h"
@@ -54,6 +53,6 @@ int main(int argc, char** argv) {
     }
     std::sort(seconds.begin(), seconds.end());
     std::printf("refresh_s=%.4f\nentries=%d\n", seconds[seconds.size() / 2],
-                window.tables().Permissions->recordCount());
+                window.remoteBrowser().listing().rowCount());
     return 0;
 }

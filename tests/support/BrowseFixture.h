@@ -3,6 +3,7 @@
 // Window tests against a real FTP server: pyftpdlib serving a small fixed tree.
 
 #include "core/ftp/TIdFTP.h"
+#include "support/RemoteListSupport.h"
 #include "support/WindowFixture.h"
 #include "ui_MyMenu.h"
 
@@ -55,43 +56,41 @@ protected:
                                std::chrono::seconds(3));
     }
 
-    QStringList listCaptions() const {
-        QStringList captions;
-        for (int i = 0; i < window->ui()->FTPFilesList->count(); ++i)
-            captions << window->ui()->FTPFilesList->item(i)->text();
-        return captions;
-    }
+    QStringList listCaptions() const { return testsupport::remoteCaptions(window->ui()->FTPFilesList); }
 
+    // The grid's texts of a column of the listing table's layout (No, Name, Type, -, Size, -, Date, -,
+    // Time, -, Permissions), in the rows shown.
     QStringList tableColumn(int field) const {
+        static const int columns[] = {0, 1, 2, -1, 3, -1, 4, -1, 5, -1, 6};
         QStringList values;
-        for (int row = 0; row < window->tables().Permissions->recordCount(); ++row)
-            values << window->tables().Permissions->value(row, field).toString();
+        const QAbstractItemModel* grid = window->ui()->DBGrid->model();
+        for (int row = 0; row < grid->rowCount(); ++row)
+            values << grid->index(row, columns[field]).data().toString();
         return values;
     }
 
-    QListWidgetItem* listItem(const QString& caption) const {
-        auto found = window->ui()->FTPFilesList->findItems(caption, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
+    testsupport::RemoteItem listItem(const QString& caption) const {
+        return testsupport::remoteItem(window->ui()->FTPFilesList, caption);
     }
 
     // Selects the remote list items with these captions, and only them.
     void selectRemote(const QStringList& captions) {
-        QListWidget* list = window->ui()->FTPFilesList;
+        RemoteFileList* list = window->ui()->FTPFilesList;
         list->clearSelection();
         for (const QString& caption : captions) {
-            QListWidgetItem* item = listItem(caption);
+            testsupport::RemoteItem item = listItem(caption);
             ASSERT_NE(item, nullptr) << caption.toStdString();
-            item->setSelected(true);
+            item.setSelected(true);
         }
     }
 
     // Double-clicks the list item with this caption, as the user would.
     void doubleClickItem(const QString& caption) {
-        QListWidget* list = window->ui()->FTPFilesList;
-        QListWidgetItem* item = listItem(caption);
+        RemoteFileList* list = window->ui()->FTPFilesList;
+        testsupport::RemoteItem item = listItem(caption);
         ASSERT_NE(item, nullptr) << caption.toStdString();
-        list->scrollToItem(item);
-        const QPoint at = list->visualItemRect(item).center();
+        list->scrollTo(item.index());
+        const QPoint at = list->visualRect(item.index()).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }

@@ -77,17 +77,22 @@ protected:
         w.ui()->EB001->click();
     }
 
+    // The grid's texts of a column of the listing table's layout (No, Name, Type, -, Size, -, Date, -,
+    // Time, -, Permissions), in the rows shown.
     QStringList column(int field) const {
+        static const int columns[] = {0, 1, 2, -1, 3, -1, 4, -1, 5, -1, 6};
         QStringList values;
-        for (int row = 0; row < window->tables().Permissions->recordCount(); ++row)
-            values << window->tables().Permissions->value(row, field).toString();
+        const QAbstractItemModel* grid = window->ui()->DBGrid->model();
+        for (int row = 0; row < grid->rowCount(); ++row)
+            values << grid->index(row, columns[field]).data().toString();
         return values;
     }
 
     QList<int> listImages() const {
         QList<int> images;
-        for (int i = 0; i < window->ui()->FTPFilesList->count(); ++i)
-            images << window->ui()->FTPFilesList->item(i)->data(RemoteImageRole).toInt();
+        const QAbstractItemModel* list = window->ui()->FTPFilesList->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            images << list->index(row, window->ui()->FTPFilesList->modelColumn()).data(RemoteImageRole).toInt();
         return images;
     }
 

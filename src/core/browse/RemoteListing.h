@@ -6,6 +6,8 @@
 // Data of an item of the remote file list besides its caption: "<DIR>" or "Files", the byte count,
 // the index of its image in the icon list, and the exact bytes of the name as the server listed them.
 enum RemoteItemRole { RemoteKindRole = Qt::UserRole, RemoteSizeRole, RemoteImageRole, RemoteRawNameRole };
+// Data role marking the provisional item of a folder creation.
+inline constexpr int ProvisionalItemRole = Qt::UserRole + 32;
 
 // Texts and rules of the remote folder views.
 

@@ -138,8 +138,8 @@ bool JobQueue::eventFilter(QObject* watched, QEvent* event) {
         for (const QUrl& url : drop->mimeData()->urls())
             if (url.isLocalFile()) paths << url.toLocalFile();
         // Dropped on a folder's icon, the files go into that folder.
-        const QListWidgetItem* on = m_ui.FTPFilesList->itemAt(drop->position().toPoint());
-        const QString into = on && on->data(RemoteImageRole).toInt() == 2 ? on->text() : QString();
+        const QModelIndex on = m_ui.FTPFilesList->indexAt(drop->position().toPoint());
+        const QString into = on.isValid() && on.data(RemoteImageRole).toInt() == 2 ? on.data().toString() : QString();
         userAction(m_window, [&] { uploadPaths(paths, into); });
     }
     return true;

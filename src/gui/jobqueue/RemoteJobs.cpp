@@ -4,6 +4,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteEditing.h"
 #include "core/browse/RemoteListing.h"
+#include "core/browse/RemoteListingModel.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
@@ -84,11 +85,11 @@ void JobQueue::connectRemoteJobs() {
 
 QList<RemoteSelection> JobQueue::remoteSelection() const {
     QList<RemoteSelection> selection;
-    for (int i = 0; i < m_ui.FTPFilesList->count(); ++i) {
-        const QListWidgetItem* item = m_ui.FTPFilesList->item(i);
-        if (!item->isSelected()) continue;
-        selection << RemoteSelection{item->text(), item->data(RemoteRawNameRole).toByteArray(),
-                                     item->data(RemoteKindRole).toString() == u"<DIR>"};
+    const QAbstractItemModel* shown = m_ui.FTPFilesList->model();
+    for (int row : m_ui.FTPFilesList->selectedRows()) {
+        const QModelIndex item = shown->index(row, m_ui.FTPFilesList->modelColumn());
+        selection << RemoteSelection{item.data().toString(), item.data(RemoteRawNameRole).toByteArray(),
+                                     item.data(RemoteKindRole).toString() == u"<DIR>"};
     }
     return selection;
 }
@@ -197,7 +198,7 @@ void JobQueue::paste() {
         throw QeltoError(QStringLiteral("The entries to paste are on %1: cut or copy them again here")
                              .arg(m_pendingServer));
     }
-    pasteInto(listedEntries(*m_tables.Permissions));
+    pasteInto(m_ui.FTPFilesList->listing()->namedEntries());
 }
 
 void JobQueue::pasteChosen(const LineEntry& entry) {

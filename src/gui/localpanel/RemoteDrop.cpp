@@ -15,7 +15,7 @@ const QString itemListFormat = QStringLiteral("application/x-qabstractitemmodeld
 
 // Whether every item in the item-model data is a row of `list` with the same text as now. Only the
 // remote list's own drag carries such data: a file manager sends URLs, another program's list other rows.
-bool describesRowsOf(const QListWidget& list, const QByteArray& data) {
+bool describesRowsOf(const QListView& list, const QByteArray& data) {
     QDataStream stream(data);
     int items = 0;
     while (!stream.atEnd()) {
@@ -23,8 +23,9 @@ bool describesRowsOf(const QListWidget& list, const QByteArray& data) {
         int column = -1;
         QMap<int, QVariant> roles;
         stream >> row >> column >> roles;
-        if (stream.status() != QDataStream::Ok || column != 0 || row < 0 || row >= list.count()) return false;
-        if (roles.value(Qt::DisplayRole).toString() != list.item(row)->text()) return false;
+        const QModelIndex item = list.model()->index(row, column);
+        if (stream.status() != QDataStream::Ok || column != list.modelColumn() || !item.isValid()) return false;
+        if (roles.value(Qt::DisplayRole).toString() != item.data().toString()) return false;
         ++items;
     }
     return items > 0;

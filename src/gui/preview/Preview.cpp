@@ -17,16 +17,17 @@ Preview::Preview(Ui::TMyMenuForm& ui, FtpSession& session, ProcessorUsage& usage
 }
 
 void Preview::openSelected() {
-    const QList<QListWidgetItem*> selected = m_ui.FTPFilesList->selectedItems();
+    const QModelIndexList selected = m_ui.FTPFilesList->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
-    QListWidgetItem* current = m_ui.FTPFilesList->currentItem();
-    const QListWidgetItem* entry = current && current->isSelected() ? current : selected.first();
+    const QModelIndex current = m_ui.FTPFilesList->currentIndex();
+    const QModelIndex entry =
+        current.isValid() && m_ui.FTPFilesList->selectionModel()->isSelected(current) ? current : selected.first();
     m_ui.ProcessEdit->clear();
     // Asking the server first: a lost connection ends here, before the window opens.
-    const QString path = JoinRemotePath(m_session.ftp().RetrieveCurrentDir(), entry->text());
+    const QString path = JoinRemotePath(m_session.ftp().RetrieveCurrentDir(), entry.data().toString());
     const QString address = previewAddress(m_ui.PreviewAddressEdit->text(), m_ui.FTPE001->text(), path);
     // The window takes over the processor display only once it is open: a web view that cannot be
     // loaded leaves everything as it was.
-    m_form->showPage(entry->text(), address);
+    m_form->showPage(entry.data().toString(), address);
     emit opened();
 }

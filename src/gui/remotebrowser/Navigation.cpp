@@ -6,35 +6,32 @@
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
-#include "core/tables/TableModel.h"
+#include "core/browse/RemoteListingModel.h"
 #include "gui/remotebrowser/RemoteBrowser.h"
+#include "gui/remotebrowser/RemoteFileList.h"
 #include "ui_MyMenu.h"
 
 void RemoteBrowser::openSelectedListItem() {
-    const QList<QListWidgetItem*> selected = m_ui.FTPFilesList->selectedItems();
-    if (selected.isEmpty()) return;
     // The first selected item in list order.
-    QListWidgetItem* item = selected.first();
-    for (QListWidgetItem* s : selected)
-        if (m_ui.FTPFilesList->row(s) < m_ui.FTPFilesList->row(item)) item = s;
-    const QString caption = item->text();
+    const QList<int> selected = m_ui.FTPFilesList->selectedRows();
+    if (selected.isEmpty()) return;
+    const int entry = m_listing->entryOfRow(selected.first());
+    if (entry < 0) return;
+    const QString caption = m_listing->caption(entry);
     TIdFTP& ftp = m_session.ftp();
     if (caption == u".") {
         ListRemoteDirectory(QStringLiteral("/"));
     } else if (caption == u"..") {
         ftp.ChangeDirUp();
         ListRemoteDirectory(ftp.RetrieveCurrentDir());
-    } else if (item->data(RemoteKindRole).toString() == u"<DIR>") {
+    } else if (m_listing->isFolder(entry)) {
         openSubFolder(caption);
     }
 }
 
 QByteArray RemoteBrowser::rawNameOf(const QString& caption) const {
-    for (int i = 0; i < m_ui.FTPFilesList->count(); ++i) {
-        const QListWidgetItem* item = m_ui.FTPFilesList->item(i);
-        if (item->text() == caption) return item->data(RemoteRawNameRole).toByteArray();
-    }
-    return m_session.ftp().encodeText(caption);
+    const QByteArray raw = m_listing->rawNameOf(caption);
+    return raw.isEmpty() ? m_session.ftp().encodeText(caption) : raw;
 }
 
 // The folder's own bytes go back to the server, whatever the connection's encoding makes of its text.
@@ -47,10 +44,10 @@ QString RemoteBrowser::openSubFolder(const QString& caption) {
 }
 
 void RemoteBrowser::openGridEntry() {
-    TTable* permissions = m_tables.Permissions;
-    if (!permissions->active() || permissions->recordCount() == 0) return;
-    const QString name = permissions->fieldByName(QStringLiteral("Name")).asString();
-    const QString type = permissions->fieldByName(QStringLiteral("Type")).asString();
+    const int row = m_ui.DBGrid->currentIndex().row();
+    if (m_listing->entryOfRow(row) < 0) return;
+    const QString name = m_listing->gridText(row, RemoteListingModel::NameColumn);
+    const QString type = m_listing->gridText(row, RemoteListingModel::TypeColumn);
     TIdFTP& ftp = m_session.ftp();
     if (name == u".") {
         ListRemoteDirectory(QStringLiteral("/"));
@@ -71,18 +68,16 @@ void RemoteBrowser::goUp() {
     ListRemoteDirectory(ftp.RetrieveCurrentDir());
 }
 
-// Size sorts by the byte count, Date and Time by the date-time, No as a number; the others as text.
 void RemoteBrowser::sortGrid(int column) {
     if (busy()) return;
-    const QString field = m_model->fieldNameOfColumn(column);
-    if (field == u"No")
-        SortAndRenumber(*m_tables.Permissions, field, IndexValues::Numeric);
-    else if (field == u"Size")
-        SortAndRenumber(*m_tables.Permissions, QStringLiteral("SizeValue"), IndexValues::Numeric);
-    else if (field == u"Date" || field == u"Time")
-        SortAndRenumber(*m_tables.Permissions, field + QStringLiteral("Value"));
-    else
-        SortAndRenumber(*m_tables.Permissions, field);
+    // The title sorting already turns the order round; any other starts ascending. No is the listing's
+    // own order.
+    const bool same = m_listing->sortColumn() >= 0 && m_sortTitle == column;
+    m_sortTitle = column;
+    const Qt::SortOrder order = same && m_listing->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                    : Qt::AscendingOrder;
+    m_listing->sort(column, order);
+    showSortOnGrid();
 }
 
 void RemoteBrowser::showLoginFolder() {

@@ -11,11 +11,15 @@ class TMyMenuForm;
 }
 class DataTables;
 class FtpSession;
-class TableModel;
+class QLineEdit;
+class QAbstractItemView;
+class QKeyEvent;
 class QWidget;
+class RemoteListingModel;
 
-// The server's folder in the icon list FTPFilesList and the grid DBGrid (the table Permissions): the
-// listing refresh, walking into folders and up, and the grid's sorting.
+// The server's folder in the icon list FTPFilesList and the grid DBGrid, two views of one listing model:
+// the listing refresh, walking into folders and up, the one sort of both views, the name filter above
+// the list and the views' keys.
 class RemoteBrowser : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +53,11 @@ public:
     void openSelectedListItem();
     void openGridEntry();
     void goUp();
+    // A click on a grid title: sorts both views by it, the other way round when it sorts them already.
     void sortGrid(int column);
+
+    RemoteListingModel& listing() { return *m_listing; }
+    QLineEdit* filterEdit() const { return m_filter; }
 
 signals:
     void folderChanged(const QString& path);
@@ -68,12 +76,25 @@ private:
     QString openSubFolder(const QString& caption);
     void addListingPass(const QByteArray& rawPath, bool folders, bool first);
     QStringList catalogueExtensions() const;
+    void addFilterBox();
+    void showSortOnGrid();
+    // The keys of the list and the grid; true when the key was taken.
+    bool viewKey(QAbstractItemView* view, QKeyEvent* key);
+    void openCurrent(QAbstractItemView* view);
+    // Typing a name's first letters makes the next entry so named current.
+    bool jumpToTyped(QAbstractItemView* view, const QString& text);
+    void makeRowCurrent(QAbstractItemView* view, int row);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Ui::TMyMenuForm& m_ui;
     FtpSession& m_session;
     DataTables& m_tables;
     QWidget* m_window;
-    TableModel* m_model;
+    RemoteListingModel* m_listing;
+    QLineEdit* m_filter = nullptr;
+    int m_sortTitle = -1; // the grid title clicked for the sort shown
+    QString m_typed; // the letters typed so far for the jump
+    qint64 m_typedAt = 0;
     bool m_refreshing = false;
     bool m_connecting = false;
     bool m_numberFromOne = false; // the listing shown has no "." and ".." entries

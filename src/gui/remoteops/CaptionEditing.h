@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/browse/RemoteListing.h"
+
 #include <QByteArray>
 #include <QStyledItemDelegate>
 
@@ -10,9 +12,6 @@ struct CaptionEdit {
     QString newText;
     bool provisional = false; // the item added for a new folder
 };
-
-// Data role marking the provisional item of a folder creation.
-inline constexpr int ProvisionalItemRole = Qt::UserRole + 32;
 
 // The caption editor of the remote list: tells whether an edit was accepted (Enter, or the focus
 // leaving the editor) or abandoned (Escape, or the list rebuilt under it), whatever ended it. Both

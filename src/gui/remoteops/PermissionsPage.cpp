@@ -2,6 +2,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteEditing.h"
 #include "core/browse/RemoteListing.h"
+#include "core/browse/RemoteListingModel.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
@@ -22,12 +23,11 @@ QList<QCheckBox*> boxes(const Ui::TMyMenuForm& ui) {
 } // namespace
 
 void RemoteOperations::connectPermissionsPage() {
-    TTable* permissions = m_tables.Permissions;
-    // The boxes always show the current row, so Apply never sends one entry's bits to another.
-    connect(permissions, &TTable::afterScroll, this,
-            [this] { guarded(m_window, [this] { showCurrentEntry(); }); });
-    connect(permissions, &TTable::dataReset, this,
-            [this] { guarded(m_window, [this] { showCurrentEntry(); }); });
+    // The boxes always show the grid's current row, so Apply never sends one entry's bits to another.
+    auto show = [this] { guarded(m_window, [this] { showCurrentEntry(); }); };
+    connect(m_ui.DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, show);
+    connect(m_ui.DBGrid->model(), &QAbstractItemModel::modelReset, this, show);
+    connect(m_ui.DBGrid->model(), &QAbstractItemModel::layoutChanged, this, show);
     for (QCheckBox* box : boxes(m_ui)) {
         connect(box, &QCheckBox::toggled, this, [this] { boxesToOctalText(); });
         connect(box, &QCheckBox::clicked, this, [this] { m_boxesChosen = true; });
@@ -37,15 +37,16 @@ void RemoteOperations::connectPermissionsPage() {
 }
 
 void RemoteOperations::showCurrentEntry() {
-    TTable* permissions = m_tables.Permissions;
-    const bool any = permissions->active() && permissions->recordCount() > 0;
-    const QString text = any ? permissions->fieldByName(QStringLiteral("Permissions")).asString() : QString();
-    m_ui.FTPFileNameLabel->setText(any ? permissions->fieldByName(QStringLiteral("Name")).asString()
-                                       : QString());
-    m_ui.FTPTypeLabel->setText(any ? permissions->fieldByName(QStringLiteral("Type")).asString() : QString());
+    const RemoteListingModel& listing = *m_ui.FTPFilesList->listing();
+    const int row = m_ui.DBGrid->currentIndex().row();
+    const int entry = listing.entryOfRow(row);
+    const bool any = entry >= 0;
+    const QString text = any ? listing.permissionText(entry) : QString();
+    m_ui.FTPFileNameLabel->setText(any ? listing.caption(entry) : QString());
+    m_ui.FTPTypeLabel->setText(any ? listing.gridText(row, RemoteListingModel::TypeColumn) : QString());
     m_ui.RzDBLabel1->setText(text);
-    const QImage icon = any ? permissions->fieldByName(QStringLiteral("Icon")).picture() : QImage();
-    m_ui.DBImage->setPixmap(QPixmap::fromImage(icon));
+    const QIcon icon = any ? listing.icons().value(listing.image(entry)) : QIcon();
+    m_ui.DBImage->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(48, 48));
     const int mode = permissionMode(text);
     m_specialBits = mode & 07000;
     m_modeKnown = isPermissionText(text);
@@ -69,29 +70,26 @@ void RemoteOperations::boxesToOctalText() {
 }
 
 QByteArray RemoteOperations::rawNameOf(const QString& caption) const {
-    for (int i = 0; i < m_ui.FTPFilesList->count(); ++i) {
-        const QListWidgetItem* item = m_ui.FTPFilesList->item(i);
-        if (item->text() == caption) return item->data(RemoteRawNameRole).toByteArray();
-    }
-    return {};
+    return m_ui.FTPFilesList->listing()->rawNameOf(caption);
 }
 
 void RemoteOperations::selectEntry(const QString& name) {
-    TTable* permissions = m_tables.Permissions;
-    for (int row = 0; row < permissions->recordCount(); ++row)
-        if (permissions->value(row, 1).toString() == name) {
-            permissions->moveTo(row);
-            return;
-        }
+    const RemoteListingModel& listing = *m_ui.FTPFilesList->listing();
+    const int row = listing.rowOfCaption(name);
+    if (row >= 0)
+        m_ui.DBGrid->selectionModel()->setCurrentIndex(listing.index(row, RemoteListingModel::NameColumn),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void RemoteOperations::applyPermissions() {
     if (!m_session.isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
-    TTable* permissions = m_tables.Permissions;
-    if (!permissions->active() || permissions->recordCount() == 0) return;
-    const QString name = permissions->fieldByName(QStringLiteral("Name")).asString();
-    const bool folder = permissions->fieldByName(QStringLiteral("Type")).asString() == u"<DIR>";
+    const RemoteListingModel& listing = *m_ui.FTPFilesList->listing();
+    const int row = m_ui.DBGrid->currentIndex().row();
+    const int entry = listing.entryOfRow(row);
+    if (entry < 0) return;
+    const QString name = listing.caption(entry);
+    const bool folder = listing.kind(entry) == RemoteListingModel::Kind::Folder;
     // Boxes that only look empty because the server does not tell the mode would take every right away.
     if (!m_modeKnown && !m_boxesChosen)
         throw QeltoError(

@@ -3,6 +3,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteEditing.h"
 #include "core/browse/RemoteListing.h"
+#include "core/browse/RemoteListingModel.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/RemotePath.h"
 #include "core/ftp/TIdFTP.h"
@@ -51,46 +52,39 @@ void RemoteOperations::connectControls() {
 
 void RemoteOperations::startRename() {
     if (!m_session.isOpen()) return;
-    QListWidget* list = m_ui.FTPFilesList;
-    QListWidgetItem* first = nullptr;
-    for (QListWidgetItem* item : list->selectedItems())
-        if (!first || list->row(item) < list->row(first)) first = item;
-    if (!first) return;
-    list->setCurrentItem(first);
-    list->editItem(first);
+    RemoteFileList* list = m_ui.FTPFilesList;
+    const QList<int> selected = list->selectedRows();
+    if (selected.isEmpty()) return;
+    const QModelIndex first = list->model()->index(selected.first(), list->modelColumn());
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    list->edit(first);
 }
 
 void RemoteOperations::startFolderCreation() {
     if (!m_session.isOpen()) return;
-    QListWidget* list = m_ui.FTPFilesList;
+    RemoteFileList* list = m_ui.FTPFilesList;
+    RemoteListingModel& listing = *list->listing();
     removeProvisionalItem(); // one at a time
-    QStringList captions;
-    for (int i = 0; i < list->count(); ++i)
-        captions << list->item(i)->text();
-    auto* item = new QListWidgetItem(newFolderCaption(captions));
+    list->showListing();
     // The folder picture of the catalogue (image 2), as the listing gives folders.
+    QIcon icon;
     TTable* catalogue = m_tables.FileInfo;
     if (catalogue->active()) {
         if (TField* pictures = catalogue->findField(QStringLiteral("Pictures48x48"))) {
             const QImage picture = pictureOf(catalogue->value(2, pictures->position()));
-            if (!picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(picture)));
+            if (!picture.isNull()) icon = QIcon(QPixmap::fromImage(picture));
         }
     }
-    item->setData(RemoteKindRole, QString());
-    item->setData(RemoteImageRole, 2);
-    item->setData(ProvisionalItemRole, true);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    list->addItem(item);
+    const int row = listing.addProvisional(newFolderCaption(listing.shownCaptions()), icon);
+    const QModelIndex item = list->model()->index(row, list->modelColumn());
     list->clearSelection();
-    list->setCurrentItem(item);
-    list->scrollToItem(item);
-    list->editItem(item);
+    list->selectionModel()->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
+    list->scrollTo(item);
+    list->edit(item);
 }
 
 void RemoteOperations::removeProvisionalItem() {
-    QListWidget* list = m_ui.FTPFilesList;
-    for (int i = list->count() - 1; i >= 0; --i)
-        if (list->item(i)->data(ProvisionalItemRole).toBool()) delete list->takeItem(i);
+    m_ui.FTPFilesList->listing()->removeProvisional();
 }
 
 void RemoteOperations::editAbandoned() {
@@ -128,7 +122,7 @@ void RemoteOperations::rename(const CaptionEdit& edit) {
             throw QeltoError(QStringLiteral("\"%1\" cannot be renamed from here").arg(edit.oldCaption));
         checkTypedName(edit.newText);
         // The server would replace a file of that name without a word: the user decides first.
-        if (nameClash(listedEntries(*m_tables.Permissions), {edit.newText, false}) != NameClash::None &&
+        if (nameClash(m_ui.FTPFilesList->listing()->namedEntries(), {edit.newText, false}) != NameClash::None &&
             askToReplace(m_window, QStringLiteral("This folder already holds \"%1\". Replace it with \"%2\"?")
                                        .arg(edit.newText, edit.oldCaption)) != ReplaceAnswer::Replace) {
             emit listRequested(folder); // the old caption comes back

@@ -96,7 +96,7 @@ TEST_F(JobQueueTest, FilesDroppedOnTheRemoteListAreUploaded) {
     QWidget* target = w.ui()->FTPFilesList->viewport();
     // Below the items, so into the folder listed (a folder's icon would take them in).
     const QPoint at(5, target->height() - 5);
-    ASSERT_EQ(w.ui()->FTPFilesList->itemAt(at), nullptr);
+    ASSERT_FALSE(w.ui()->FTPFilesList->indexAt(at).isValid());
     // Qt hands a drop to the widget that accepted the drag's entry.
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);

@@ -32,7 +32,7 @@ protected:
     }
 
     void key(QKeySequence::StandardKey standard) {
-        QListWidget* list = window->ui()->FTPFilesList;
+        RemoteFileList* list = window->ui()->FTPFilesList;
         list->setFocus();
         const QKeySequence sequence(standard);
         QTest::keyClick(list, Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());

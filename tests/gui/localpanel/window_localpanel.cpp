@@ -1,3 +1,4 @@
+#include "support/RemoteListSupport.h"
 #include "support/WindowFixture.h"
 #include "ui_MyMenu.h"
 
@@ -321,13 +322,13 @@ TEST_F(LocalPanelTest, OpeningAFolderEntersItAndDirectoryUpOnlyGoesUp) {
 
 TEST_F(LocalPanelTest, OnlyItemsOfTheRemoteListAreTakenWhenDropped) {
     openWindow();
-    QListWidget* remote = ui().FTPFilesList;
-    remote->addItems({QStringLiteral("a.txt"), QStringLiteral("pub")});
+    RemoteFileList* remote = ui().FTPFilesList;
+    testsupport::fillRemoteList(remote, {QStringLiteral("a.txt"), QStringLiteral("pub/")});
     QListWidget stranger; // a list somewhere else with other rows
     stranger.addItems({QStringLiteral("x"), QStringLiteral("y")});
 
-    auto fromList = [](QListWidget& list, int row) {
-        return list.model()->mimeData({list.model()->index(row, 0)});
+    auto fromList = [](QListView& list, int row) {
+        return list.model()->mimeData({list.model()->index(row, list.modelColumn())});
     };
     const QString outside = dataHome.path() + QStringLiteral("/outside.txt");
     QFile(outside).open(QIODevice::WriteOnly);

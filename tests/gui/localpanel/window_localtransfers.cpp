@@ -19,11 +19,11 @@ protected:
 
     // Drags `file` from outside over the remote list and drops it at the item with `caption`.
     void dropOn(const QString& file, const QString& caption) {
-        QListWidget* list = window->ui()->FTPFilesList;
-        QListWidgetItem* item = listItem(caption);
+        RemoteFileList* list = window->ui()->FTPFilesList;
+        testsupport::RemoteItem item = listItem(caption);
         ASSERT_NE(item, nullptr) << caption.toStdString();
-        list->scrollToItem(item);
-        const QPoint at = list->visualItemRect(item).center();
+        list->scrollTo(item.index());
+        const QPoint at = list->visualRect(item.index()).center();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

@@ -99,7 +99,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return listItem(QStringLiteral("site")) != nullptr; }));
         doubleClickItem(QStringLiteral("site"));
         ASSERT_TRUE(waitUntil([&] { return listItem(QStringLiteral("index.html")) != nullptr; }));
-        w.ui()->FTPFilesList->setCurrentItem(listItem(QStringLiteral("index.html")));
+        w.ui()->FTPFilesList->selectOnly(listItem(QStringLiteral("index.html")).index().row());
     }
 
     TPreviewForm& form() const { return window->preview().form(); }
@@ -215,8 +215,8 @@ TEST_F(PreviewTest, NothingSelectedOpensNothingAndALostConnectionIsReportedBefor
     EXPECT_TRUE(errors.isEmpty());
 
     // Not connected: asking the server for its folder fails, and the window stays closed.
-    window->ui()->FTPFilesList->addItem(QStringLiteral("index.html"));
-    window->ui()->FTPFilesList->setCurrentRow(0);
+    testsupport::fillRemoteList(window->ui()->FTPFilesList, {QStringLiteral("index.html")});
+    window->ui()->FTPFilesList->selectOnly(0);
     window->ui()->RFS003->click();
     EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(errors.size(), 1);

@@ -28,15 +28,13 @@ TEST_F(BrowseTest, ConnectShowsTheRootAndDisconnectReturnsToTheStartState) {
               (QSet<QString>{QStringLiteral("dir1"), QStringLiteral("pub")}));
     EXPECT_EQ(w.remoteBrowser().FTPCurrentIndex, 2);
     EXPECT_TRUE(w.remoteBrowser().FTPPreviewActive);
-    EXPECT_EQ(w.tables().Permissions->recordCount(), 5);
+    EXPECT_EQ(w.ui()->DBGrid->model()->rowCount(), 5);
     // A file name with characters special to rich text stays plain text everywhere.
-    QListWidgetItem* odd = listItem(QStringLiteral("<b>bold&amp;.txt"));
+    testsupport::RemoteItem odd = listItem(QStringLiteral("<b>bold&amp;.txt"));
     ASSERT_NE(odd, nullptr);
     EXPECT_TRUE(tableColumn(1).contains(QStringLiteral("<b>bold&amp;.txt")));
     EXPECT_EQ(listItem(QStringLiteral("b.txt"))->data(Qt::UserRole + 1).toString(), QStringLiteral("1500"));
-    EXPECT_EQ(
-        w.tables().Permissions->value(int(tableColumn(1).indexOf(QStringLiteral("b.txt"))), 4).toString(),
-        QStringLiteral("       2 KByte"));
+    EXPECT_EQ(tableColumn(4).at(tableColumn(1).indexOf(QStringLiteral("b.txt"))), QStringLiteral("       2 KByte"));
 
     w.ui()->EB002->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -44,7 +42,7 @@ TEST_F(BrowseTest, ConnectShowsTheRootAndDisconnectReturnsToTheStartState) {
     EXPECT_FALSE(w.browsingSession().ftp().Connected());
     EXPECT_EQ(w.ui()->ProcessEdit->text(), QStringLiteral("Server connection is broken ... "));
     EXPECT_EQ(w.ui()->FTPFilesList->count(), 0);
-    EXPECT_EQ(w.tables().Permissions->recordCount(), 5); // the grid keeps the last listing
+    EXPECT_EQ(w.ui()->DBGrid->model()->rowCount(), 5); // the grid keeps the last listing
     EXPECT_TRUE(w.browsingSession().ftp().host().isEmpty());
     EXPECT_EQ(w.browsingSession().ftp().port(), 21);
 }

@@ -112,12 +112,13 @@ TEST_F(BrowsingFaultTest, GridTitlesSortSizesDatesAndNumbersByValue) {
               (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     emit titles->sectionClicked(4); // Date
     EXPECT_EQ(column(1).mid(8), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
-    emit titles->sectionClicked(0); // No, after the renumbering of the date sort
+    emit titles->sectionClicked(0); // No: the listing's own order, numbered as listed
     QStringList numbers;
     for (int i = 1; i <= 11; ++i)
         numbers << QString::number(i);
     EXPECT_EQ(column(0), numbers);
-    EXPECT_EQ(column(1).mid(8), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(column(1).mid(0, 3), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(titles->sortIndicatorSection(), -1);
 }
 
 TEST_F(BrowsingFaultTest, OpeningDotAndDotDotFromTheListAndTheGrid) {
@@ -131,9 +132,9 @@ TEST_F(BrowsingFaultTest, OpeningDotAndDotDotFromTheListAndTheGrid) {
     connectTo(lines, {}, {}, after);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     TMyMenuForm& w = *window;
-    QListWidget* list = w.ui()->FTPFilesList;
-    list->setCurrentRow(0);
-    emit list->itemDoubleClicked(list->item(0));
+    RemoteFileList* list = w.ui()->FTPFilesList;
+    list->selectOnly(0);
+    emit list->doubleClicked(list->currentIndex());
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     w.ui()->DBGrid->selectRow(1);
     emit w.ui()->DBGrid->doubleClicked(w.ui()->DBGrid->currentIndex());
@@ -157,10 +158,10 @@ TEST_F(BrowsingFaultTest, AListedFolderIsOpenedByItsOwnBytes) {
     after << QStringLiteral("P 5");
     connectTo(lines, {}, {}, after);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    QListWidget* list = window->ui()->FTPFilesList;
+    RemoteFileList* list = window->ui()->FTPFilesList;
     ASSERT_EQ(list->count(), 1);
-    list->setCurrentRow(0);
-    emit list->itemDoubleClicked(list->item(0));
+    list->selectOnly(0);
+    emit list->doubleClicked(list->currentIndex());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     closeWindow();
     const QStringList sent = server->session(0);

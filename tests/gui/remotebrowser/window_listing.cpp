@@ -20,22 +20,20 @@ TEST_F(ListingTest, FoldersFirstWithTheRootAndUpEntries) {
     EXPECT_NE(txtIcon(), 3); // the catalogue knows .TXT
     EXPECT_EQ(listImages(), (QList<int>{0, 1, 2, txtIcon(), txtIcon()}));
     EXPECT_EQ(w.remoteBrowser().FTPCurrentIndex, 3);
-    EXPECT_EQ(w.ui()->FTPFilesList->item(4)->data(RemoteSizeRole).toString(), QStringLiteral("1500"));
-    EXPECT_EQ(w.ui()->FTPFilesList->item(2)->data(RemoteKindRole).toString(), QStringLiteral("<DIR>"));
-    // Caption and icon come from the item's own members until an edit sets the caption; the view's
-    // model then answers the edited one for both roles.
-    QListWidgetItem* a = w.ui()->FTPFilesList->item(3);
-    EXPECT_EQ(a->text(), QStringLiteral("a.txt"));
-    EXPECT_FALSE(a->icon().isNull());
-    a->setData(Qt::EditRole, QStringLiteral("z.txt"));
-    const QModelIndex index = w.ui()->FTPFilesList->model()->index(3, 0);
+    RemoteFileList* list = w.ui()->FTPFilesList;
+    auto item = [list](int row) { return list->model()->index(row, list->modelColumn()); };
+    EXPECT_EQ(item(4).data(RemoteSizeRole).toString(), QStringLiteral("1500"));
+    EXPECT_EQ(item(2).data(RemoteKindRole).toString(), QStringLiteral("<DIR>"));
+    // An edit sets the caption; the raw name stays the one the entry was listed by.
+    const QModelIndex index = item(3);
+    EXPECT_EQ(index.data().toString(), QStringLiteral("a.txt"));
+    EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(index.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("a.txt\n10 Byte\n02.01.2024")))
+        << index.data(Qt::ToolTipRole).toString().toStdString();
+    list->model()->setData(index, QStringLiteral("z.txt"), Qt::EditRole);
     EXPECT_EQ(index.data(Qt::DisplayRole).toString(), QStringLiteral("z.txt"));
     EXPECT_EQ(index.data(Qt::EditRole).toString(), QStringLiteral("z.txt"));
-    EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_EQ(index.data(RemoteRawNameRole).toByteArray(), QByteArray("a.txt")); // the name it was listed by
-    // The row picture is the list's image.
-    EXPECT_EQ(w.tables().Permissions->value(3, 3).value<QImage>(),
-              w.remoteBrowser().FTPImageList.at(txtIcon()).toImage());
+    EXPECT_EQ(index.data(RemoteRawNameRole).toByteArray(), QByteArray("a.txt"));
 
     // Each pass changes folder, lists and asks for the folder itself; then the connect asks once more,
     // and closing the window says goodbye.

@@ -84,22 +84,19 @@ TEST_F(RemoteOperationsTest, ARefusedFolderKeepsTheProvisionalItemAndTheStatusSa
         << w.ui()->ProcessEdit->text().toStdString();
     EXPECT_TRUE(w.remoteOperations().CreateFTPDir);
     // The item is still the provisional one: a second edit abandoned with Escape drops it.
-    QListWidget* list = w.ui()->FTPFilesList;
-    int provisional = 0;
-    for (int i = 0; i < list->count(); ++i)
-        provisional += list->item(i)->text() == u"dir1";
-    EXPECT_EQ(provisional, 2);
-    list->editItem(list->item(list->count() - 1));
+    RemoteFileList* list = w.ui()->FTPFilesList;
+    EXPECT_EQ(listCaptions().count(QStringLiteral("dir1")), 2);
+    list->edit(list->model()->index(list->count() - 1, list->modelColumn()));
     finishEdit(QString(), Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !w.remoteOperations().CreateFTPDir; }));
-    EXPECT_EQ(list->findItems(QStringLiteral("dir1"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(listCaptions().count(QStringLiteral("dir1")), 1);
 }
 
 TEST_F(RemoteOperationsTest, RenameSendsTheNewNameAndRefusalsStayInTheStatus) {
     TMyMenuForm& w = connectWindow();
     testsupport::BoxAnswers answers(ReplaceQuestionName);
     answers.queue({QStringLiteral("Replace")}); // the folder pub is listed: asked, then refused
-    QListWidget* list = w.ui()->FTPFilesList;
+    RemoteFileList* list = w.ui()->FTPFilesList;
     struct Case {
         const char* from;
         const char* to;
@@ -114,9 +111,9 @@ TEST_F(RemoteOperationsTest, RenameSendsTheNewNameAndRefusalsStayInTheStatus) {
     for (const Case& c : cases) {
         errors.clear();
         list->clearSelection();
-        QListWidgetItem* item = listItem(QString::fromUtf8(c.from));
+        testsupport::RemoteItem item = listItem(QString::fromUtf8(c.from));
         ASSERT_NE(item, nullptr) << c.from;
-        item->setSelected(true);
+        item.setSelected(true);
         w.ui()->RFS002->click();
         finishEdit(QString::fromUtf8(c.to));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !w.remoteOperations().RenameFTPObject; })) << c.to;
@@ -140,7 +137,7 @@ TEST_F(RemoteOperationsTest, RenameSendsTheNewNameAndRefusalsStayInTheStatus) {
 TEST_F(RemoteOperationsTest, RenameOntoAListedNameAsksAndOnlyReplaceRenames) {
     TMyMenuForm& w = connectWindow();
     testsupport::BoxAnswers answers(ReplaceQuestionName);
-    QListWidget* list = w.ui()->FTPFilesList;
+    RemoteFileList* list = w.ui()->FTPFilesList;
     const QByteArray a(10, 'a'), b(1500, 'b');
     auto content = [&](const char* name) {
         QFile f(root.filePath(QString::fromUtf8(name)));
@@ -160,7 +157,7 @@ TEST_F(RemoteOperationsTest, RenameOntoAListedNameAsksAndOnlyReplaceRenames) {
         answers.queue({QString::fromUtf8(c.answer)});
         selectRemote({QStringLiteral("a.txt")});
         if (c.f2) {
-            list->setCurrentItem(listItem(QStringLiteral("a.txt")));
+            list->setCurrentIndex(listItem(QStringLiteral("a.txt")).index());
             list->setFocus();
             QTest::keyClick(list, Qt::Key_F2);
         } else {
@@ -176,7 +173,7 @@ TEST_F(RemoteOperationsTest, RenameOntoAListedNameAsksAndOnlyReplaceRenames) {
         EXPECT_EQ(w.ui()->ProcessEdit->text(), QString::fromUtf8(c.status)) << c.answer;
         // The list shows the server's names again.
         EXPECT_EQ(hasItem(QStringLiteral("a.txt")), c.a == a) << c.answer;
-        EXPECT_EQ(list->findItems(QStringLiteral("b.txt"), Qt::MatchExactly).size(), 1) << c.answer;
+        EXPECT_EQ(listCaptions().count(QStringLiteral("b.txt")), 1) << c.answer;
     }
     ASSERT_EQ(answers.texts.size(), 3);
     EXPECT_EQ(answers.texts.first(),
