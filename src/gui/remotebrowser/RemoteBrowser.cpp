@@ -37,6 +37,7 @@ RemoteBrowser::RemoteBrowser(Ui::TMyMenuForm& ui, FtpSession& session, DataTable
     addFilterBox();
     showSortOnGrid();
     connectViews();
+    setUpMenu();
 }
 
 template <class F> void RemoteBrowser::navigate(F&& step) {
@@ -92,6 +93,9 @@ void RemoteBrowser::connectViews() {
 }
 
 bool RemoteBrowser::eventFilter(QObject* watched, QEvent* event) {
+    // The refresh button works while the up button does.
+    if (watched == m_ui.RFS009 && event->type() == QEvent::EnabledChange && m_refreshButton)
+        m_refreshButton->setEnabled(m_ui.RFS009->isEnabled());
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == m_filter) {

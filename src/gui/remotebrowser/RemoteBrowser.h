@@ -14,6 +14,8 @@ class FtpSession;
 class QLineEdit;
 class QAbstractItemView;
 class QKeyEvent;
+class QMenu;
+class QToolButton;
 class QWidget;
 class RemoteListingModel;
 
@@ -84,6 +86,11 @@ private:
     // Typing a name's first letters makes the next entry so named current.
     bool jumpToTyped(QAbstractItemView* view, const QString& text);
     void makeRowCurrent(QAbstractItemView* view, int row);
+    // The right-click menu of both views and the refresh button (RemoteMenu.cpp).
+    void setUpMenu();
+    void refreshNow();
+    // "ftp://host[:port]/path" of the view's current entry, or of the folder shown.
+    QString entryAddress(QAbstractItemView* view) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Ui::TMyMenuForm& m_ui;
@@ -92,6 +99,9 @@ private:
     QWidget* m_window;
     RemoteListingModel* m_listing;
     QLineEdit* m_filter = nullptr;
+    QMenu* m_menu = nullptr;
+    QAbstractItemView* m_menuView = nullptr; // the view the menu was opened on
+    QToolButton* m_refreshButton = nullptr;
     int m_sortTitle = -1; // the grid title clicked for the sort shown
     QString m_typed; // the letters typed so far for the jump
     qint64 m_typedAt = 0;
