@@ -38,6 +38,7 @@ RemoteBrowser::RemoteBrowser(Ui::TMyMenuForm& ui, FtpSession& session, DataTable
     showSortOnGrid();
     connectViews();
     setUpMenu();
+    setUpPathEdit();
 }
 
 template <class F> void RemoteBrowser::navigate(F&& step) {
@@ -93,6 +94,7 @@ void RemoteBrowser::connectViews() {
 }
 
 bool RemoteBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (pathEditEvent(watched, event)) return true;
     // The refresh button works while the up button does.
     if (watched == m_ui.RFS009 && event->type() == QEvent::EnabledChange && m_refreshButton)
         m_refreshButton->setEnabled(m_ui.RFS009->isEnabled());

@@ -15,6 +15,7 @@ class QLineEdit;
 class QAbstractItemView;
 class QKeyEvent;
 class QMenu;
+class QStringListModel;
 class QToolButton;
 class QWidget;
 class RemoteListingModel;
@@ -60,6 +61,8 @@ public:
 
     RemoteListingModel& listing() { return *m_listing; }
     QLineEdit* filterEdit() const { return m_filter; }
+    // The paths typed into "Server Directory:" that were reached, the latest first.
+    QStringList typedPaths() const;
 
 signals:
     void folderChanged(const QString& path);
@@ -91,6 +94,11 @@ private:
     void refreshNow();
     // "ftp://host[:port]/path" of the view's current entry, or of the folder shown.
     QString entryAddress(QAbstractItemView* view) const;
+    // "Server Directory:" turned into a path field (PathEdit.cpp).
+    void setUpPathEdit();
+    bool pathEditEvent(QObject* watched, QEvent* event);
+    void startPathEdit();
+    void endPathEdit();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Ui::TMyMenuForm& m_ui;
@@ -102,6 +110,8 @@ private:
     QMenu* m_menu = nullptr;
     QAbstractItemView* m_menuView = nullptr; // the view the menu was opened on
     QToolButton* m_refreshButton = nullptr;
+    QLineEdit* m_pathEdit = nullptr;
+    QStringListModel* m_typedPaths = nullptr;
     int m_sortTitle = -1; // the grid title clicked for the sort shown
     QString m_typed; // the letters typed so far for the jump
     qint64 m_typedAt = 0;

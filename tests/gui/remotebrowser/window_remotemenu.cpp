@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
@@ -93,4 +95,36 @@ TEST_F(RemoteMenuTest, CopyAddressGivesTheEntrysFtpAddress) {
     entry(QStringLiteral("Copy address"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), address + QStringLiteral("/pub"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(RemoteMenuTest, ServerDirectoryTurnsIntoAPathFieldThatKeepsThePathsTyped) {
+    TMyMenuForm& w = connectWindow();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    auto* field = w.findChild<QLineEdit*>(QStringLiteral("RemotePathEdit"));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isVisible());
+    auto typePath = [&](const QString& path, Qt::Key end) {
+        QTest::mouseClick(w.ui()->ServerDirectoryLabel, Qt::LeftButton);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_FALSE(w.ui()->FTPSelectedFile->isVisible());
+        EXPECT_EQ(field->text(), w.ui()->FTPSelectedFile->text());
+        field->setText(path);
+        QTest::keyClick(field, end);
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(w.ui()->FTPSelectedFile->isVisible());
+    };
+    typePath(QStringLiteral("/pub"), Qt::Key_Return);
+    EXPECT_EQ(w.ui()->FTPSelectedFile->text(), QStringLiteral("/pub"));
+    EXPECT_FALSE(listItem(QStringLiteral("readme.txt")) == nullptr);
+    typePath(QStringLiteral("/pub/x"), Qt::Key_Enter);
+    EXPECT_EQ(w.ui()->FTPSelectedFile->text(), QStringLiteral("/pub/x"));
+    // Esc leaves the folder as it was.
+    typePath(QStringLiteral("/"), Qt::Key_Escape);
+    EXPECT_EQ(w.ui()->FTPSelectedFile->text(), QStringLiteral("/pub/x"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    // A folder the server refuses is said, and not kept.
+    typePath(QStringLiteral("/nowhere"), Qt::Key_Return);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(w.remoteBrowser().typedPaths(), QStringList({QStringLiteral("/pub/x"), QStringLiteral("/pub")}));
+    EXPECT_EQ(field->completer()->model()->rowCount(), 2);
 }
