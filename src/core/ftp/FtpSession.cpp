@@ -1,8 +1,11 @@
 #include "core/ftp/FtpSession.h"
 
+#include "core/ftp/FtpDeviceTransfer.h"
+#include "core/ftp/FtpRemoteEntry.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/ftp/TIdLogEvent.h"
 
+#include <QIODevice>
 #include <algorithm>
 
 namespace {
@@ -10,10 +13,24 @@ namespace {
 // Longest wait for the server's answer to the ABOR of a closing session.
 constexpr int CloseAbortWaitMs = 1000;
 
+// A dialogue text without line ends longer than this goes to the log as it is.
+constexpr qsizetype MaxPendingLogText = 64 * 1024;
+
+// Where the first line end the intercept marked in `text` starts, from `from` on, and its length.
+std::pair<qsizetype, qsizetype> lineEnd(const QString& text, qsizetype from) {
+    static const QString marks[] = {QStringLiteral("<EOL>"), QStringLiteral("<LF>")};
+    std::pair<qsizetype, qsizetype> first{-1, 0};
+    for (const QString& mark : marks) {
+        const qsizetype at = text.indexOf(mark, from);
+        if (at >= 0 && (first.first < 0 || at < first.first)) first = {at, mark.size()};
+    }
+    return first;
+}
+
 } // namespace
 
 FtpSession::FtpSession(const QString& platform, QObject* parent)
-    : QObject(parent), m_log(std::make_unique<TIdLogEvent>()), m_ftp(std::make_unique<TIdFTP>()) {
+    : RemoteSession(parent), m_log(std::make_unique<TIdLogEvent>()), m_ftp(std::make_unique<TIdFTP>()) {
     m_ftp->clientInfo().setClientName(QStringLiteral("Qelto"));
     m_ftp->clientInfo().setClientVersion(QStringLiteral("1.00.00.01"));
     m_ftp->clientInfo().setPlatformDescription(platform);
@@ -23,13 +40,32 @@ FtpSession::FtpSession(const QString& platform, QObject* parent)
     m_ftp->setCancelFlag(&m_cancel);
 
     m_ftp->OnConnected = [this] { emit connected(); };
-    m_ftp->OnDisconnected = [this] { emit disconnected(); };
-    m_ftp->OnStatus = [this](TIdStatus s, const QString& text) { emit status(s, text); };
-    m_ftp->OnWorkBegin = [this](TWorkMode mode, qint64 expected) { emit workBegin(mode, expected); };
-    m_ftp->OnWork = [this](TWorkMode mode, qint64 count) { emit work(mode, count); };
+    m_ftp->OnDisconnected = [this] {
+        emit disconnected();
+        // What the server sent last without a line end still belongs in the log.
+        logBlock(RemoteLogKind::Received, m_receivedPending, QStringLiteral("<EOL>"));
+    };
+    m_ftp->OnStatus = [this](TIdStatus s, const QString& text) {
+        emit status(s, text);
+        emit logLine(RemoteLogKind::Status, text);
+    };
+    m_ftp->OnWorkBegin = [this](TWorkMode mode, qint64 expected) {
+        emit workBegin(mode, expected);
+        if (m_progressTotal) emit progress(0, *m_progressTotal);
+    };
+    m_ftp->OnWork = [this](TWorkMode mode, qint64 count) {
+        emit work(mode, count);
+        if (m_progressTotal) emit progress(count, *m_progressTotal);
+    };
     m_ftp->OnWorkEnd = [this](TWorkMode mode) { emit workEnd(mode); };
-    m_log->OnSent = [this](const QString&, const QString& block) { emit sent(block); };
-    m_log->OnReceived = [this](const QString&, const QString& block) { emit received(block); };
+    m_log->OnSent = [this](const QString&, const QString& block) {
+        emit sent(block);
+        logBlock(RemoteLogKind::Sent, m_sentPending, block);
+    };
+    m_log->OnReceived = [this](const QString&, const QString& block) {
+        emit received(block);
+        logBlock(RemoteLogKind::Received, m_receivedPending, block);
+    };
 }
 
 FtpSession::~FtpSession() {
@@ -41,6 +77,19 @@ FtpSession::~FtpSession() {
 void FtpSession::configure(const ConnectionSettings& settings) {
     m_settings = settings;
     settings.applyTo(*m_ftp);
+}
+
+RemoteProtocol FtpSession::protocol() const {
+    switch (m_ftp->tlsMode()) {
+    case TlsMode::None:
+        return RemoteProtocol::Ftp;
+    case TlsMode::Explicit:
+    case TlsMode::Require:
+        return RemoteProtocol::FtpsExplicit;
+    case TlsMode::Implicit:
+        return RemoteProtocol::FtpsImplicit;
+    }
+    return RemoteProtocol::Ftp;
 }
 
 void FtpSession::open() {
@@ -86,4 +135,98 @@ void FtpSession::cancel() {
 
 void FtpSession::clearCancel() {
     m_cancel.store(false);
+}
+
+QByteArray FtpSession::currentFolder() {
+    return m_ftp->encodeText(m_ftp->RetrieveCurrentDir());
+}
+
+void FtpSession::changeFolder(const QByteArray& path) {
+    m_ftp->ChangeDir(path);
+}
+
+QList<RemoteEntry> FtpSession::list(const QByteArray& folder) {
+    if (folder.isEmpty() || (m_ftp->useMLIS() && m_ftp->CanUseMLS())) {
+        m_ftp->List(nullptr, folder, true);
+    } else {
+        const QByteArray back = currentFolder();
+        m_ftp->ChangeDir(folder);
+        try {
+            m_ftp->List(nullptr, QByteArray(), true);
+        } catch (...) {
+            try {
+                if (!back.isEmpty()) m_ftp->ChangeDir(back);
+            } catch (const QeltoError&) {
+                // The listing's failure is the one to report.
+            }
+            throw;
+        }
+        if (!back.isEmpty()) m_ftp->ChangeDir(back);
+    }
+    QList<RemoteEntry> entries;
+    const bool utf8 = m_ftp->ListResult().utf8;
+    m_ftp->forEachListedEntry([&](TIdFTPListItem& item) {
+        if (std::optional<RemoteEntry> entry = remoteEntry(item, utf8)) entries.append(std::move(*entry));
+    });
+    return entries;
+}
+
+template <class F> void FtpSession::transferring(qint64 total, F&& transfer) {
+    m_progressTotal = total;
+    try {
+        transfer();
+    } catch (...) {
+        m_progressTotal.reset();
+        throw;
+    }
+    m_progressTotal.reset();
+}
+
+void FtpSession::download(const QByteArray& path, QIODevice& target, qint64 offset) {
+    transferring(-1, [&] { downloadInto(*m_ftp, path, target, offset); });
+}
+
+void FtpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {
+    const qint64 total = source.isSequential() ? -1 : source.size() - source.pos();
+    transferring(total, [&] { uploadFrom(*m_ftp, source, path, offset); });
+}
+
+void FtpSession::makeFolder(const QByteArray& path) {
+    m_ftp->MakeDir(path);
+}
+
+void FtpSession::removeFolder(const QByteArray& path) {
+    m_ftp->RemoveDir(path);
+}
+
+void FtpSession::remove(const QByteArray& path) {
+    m_ftp->Delete(path);
+}
+
+void FtpSession::rename(const QByteArray& from, const QByteArray& to) {
+    m_ftp->Rename(from, to);
+}
+
+void FtpSession::changeMode(const QByteArray& path, int mode) {
+    if (mode < 0 || mode > 07777)
+        throw QeltoError(QStringLiteral("Not a permission mode: %1").arg(mode));
+    // Three digits, or four with a special bit ("644", "4755").
+    m_ftp->Site("CHMOD " + QByteArray::number(mode, 8).rightJustified(3, '0') + ' ' + path);
+}
+
+void FtpSession::logBlock(RemoteLogKind kind, QString& pending, const QString& block) {
+    pending += block;
+    qsizetype from = 0;
+    for (auto end = lineEnd(pending, 0); end.first >= 0; end = lineEnd(pending, from)) {
+        QString line = pending.sliced(from, end.first - from);
+        // A CR LF split over two blocks is marked as a lone CR and a lone LF.
+        if (end.second == 4 && line.endsWith(QLatin1String("<CR>"))) line.chop(4);
+        if (!line.isEmpty()) emit logLine(kind, line);
+        from = end.first + end.second;
+    }
+    pending.remove(0, from);
+    if (pending.size() > MaxPendingLogText) {
+        emit logLine(kind, pending);
+        pending.clear();
+    }
 }
