@@ -2,6 +2,8 @@
 
 // Answers the message boxes of one object name as they open, in turn, and keeps what each one asked.
 
+#include "support/Shots.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +40,7 @@ private:
         box->setProperty("answered", true);
         texts << box->text();
         defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+        keepShot(box, m_name + QString::number(texts.size()));
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         qsizetype at = 0;
         while (at < m_answers.size() && !box->text().contains(m_answers[at].first))

@@ -3,6 +3,7 @@
 #include "core/tables/Table.h"
 #include "support/BoxAnswers.h"
 #include "support/BrowseFixture.h"
+#include "support/Shots.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -63,6 +64,7 @@ TEST_F(JobLineTest, JobsAskedForDuringAJobWaitInLineAndRunInTurn) {
     EXPECT_EQ(lineTexts(), QStringList({QStringLiteral("Download gone.txt from /"), QStringLiteral("Download b.txt from /"),
                                         QStringLiteral("Upload sent.txt to /"), QStringLiteral("Delete a.txt from /")}));
     EXPECT_EQ(lineLabel(), QStringLiteral("4 jobs in line"));
+    testsupport::keepShot(&w, QStringLiteral("JobLine"));
     QFile::remove(root.filePath(QStringLiteral("gone.txt")));
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return allDone() || !errors.isEmpty(); }, std::chrono::seconds(30)));
