@@ -1,0 +1,279 @@
+#include "core/sftp/SftpSession.h"
+
+#include "core/base/Errors.h"
+#include "core/sftp/SftpText.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+// What an SFTP status says, and what kind of failure it is.
+struct StatusMeaning {
+    const char* text;
+    ErrorCategory category;
+};
+
+StatusMeaning meaningOf(int status) {
+    switch (status) {
+    case SSH_FX_EOF: return {"unexpected end of file", ErrorCategory::Protocol};
+    case SSH_FX_NO_SUCH_FILE: return {"no such file or folder", ErrorCategory::Refused};
+    case SSH_FX_PERMISSION_DENIED: return {"permission denied", ErrorCategory::Refused};
+    case SSH_FX_FAILURE: return {"the server refused", ErrorCategory::Refused};
+    case SSH_FX_BAD_MESSAGE: return {"the server did not understand the request", ErrorCategory::Protocol};
+    case SSH_FX_NO_CONNECTION:
+    case SSH_FX_CONNECTION_LOST: return {"connection lost", ErrorCategory::ConnectionLost};
+    case SSH_FX_OP_UNSUPPORTED: return {"the server does not support this", ErrorCategory::Refused};
+    case SSH_FX_INVALID_HANDLE: return {"the server lost the file handle", ErrorCategory::Protocol};
+    case SSH_FX_NO_SUCH_PATH: return {"no such path", ErrorCategory::Refused};
+    case SSH_FX_FILE_ALREADY_EXISTS: return {"the name already exists", ErrorCategory::Refused};
+    case SSH_FX_WRITE_PROTECT: return {"the medium is write-protected", ErrorCategory::Refused};
+    case SSH_FX_NO_MEDIA: return {"no medium", ErrorCategory::Refused};
+    default: return {"the server's answer was not understood", ErrorCategory::Protocol};
+    }
+}
+
+QString quoted(const QByteArray& path) {
+    return sftpPlainText(path);
+}
+
+struct DirCloser {
+    void operator()(sftp_dir_struct* dir) const { sftp_closedir(dir); }
+};
+struct AttributesFree {
+    void operator()(sftp_attributes_struct* attributes) const { sftp_attributes_free(attributes); }
+};
+using Attributes = std::unique_ptr<sftp_attributes_struct, AttributesFree>;
+
+RemoteEntry entryOf(const sftp_attributes_struct& a) {
+    RemoteEntry entry;
+    entry.name = QByteArray(a.name);
+    switch (a.type) {
+    case SSH_FILEXFER_TYPE_REGULAR: entry.kind = RemoteEntry::Kind::File; break;
+    case SSH_FILEXFER_TYPE_DIRECTORY: entry.kind = RemoteEntry::Kind::Folder; break;
+    case SSH_FILEXFER_TYPE_SYMLINK: entry.kind = RemoteEntry::Kind::Link; break;
+    default: entry.kind = RemoteEntry::Kind::Other; break;
+    }
+    if (a.flags & SSH_FILEXFER_ATTR_SIZE) entry.size = qint64(a.size);
+    if (a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) entry.mode = int(a.permissions & 07777);
+    if (a.flags & SSH_FILEXFER_ATTR_ACMODTIME)
+        entry.time = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+    return entry;
+}
+
+} // namespace
+
+SftpSession::SftpSession(QObject* parent) : RemoteSession(parent) {}
+
+SftpSession::~SftpSession() {
+    close();
+}
+
+void SftpSession::configure(const ConnectionSettings& settings, const SftpOptions& options) {
+    m_settings = settings;
+    m_options = options;
+}
+
+void SftpSession::open() {
+    close();
+    try {
+        connectSocket();
+        checkHostKey();
+        authenticate();
+        m_sftp = sftp_new(m_ssh);
+        if (!m_sftp || sftp_init(m_sftp) != SSH_OK) fail(QStringLiteral("Could not start the file service"));
+        sent(QStringLiteral("REALPATH ."));
+        const std::unique_ptr<char, decltype(&ssh_string_free_char)> home(sftp_canonicalize_path(m_sftp, "."),
+                                                                          ssh_string_free_char);
+        if (!home) fail(QStringLiteral("Could not find the home folder"));
+        m_folder = QByteArray(home.get());
+        received(sftpPlainText(m_folder));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+bool SftpSession::isOpen() const {
+    return m_sftp && !m_broken && ssh_is_connected(m_ssh);
+}
+
+void SftpSession::close() {
+    if (m_sftp) sftp_free(m_sftp);
+    m_sftp = nullptr;
+    if (m_ssh) {
+        if (!m_broken && ssh_is_connected(m_ssh)) ssh_disconnect(m_ssh);
+        ssh_free(m_ssh);
+    }
+    m_ssh = nullptr;
+    m_broken = false;
+    m_folder.clear();
+}
+
+sftp_session_struct* SftpSession::requireOpen(const char* operation) {
+    if (!isOpen()) {
+        const bool lost = m_broken;
+        close();
+        throw QeltoError(QLatin1StringView(operation) +
+                             (lost ? QStringLiteral(": the connection was lost") : QStringLiteral(": not connected")),
+                         ErrorCategory::ConnectionLost);
+    }
+    throwIfCancelled();
+    m_sftp->errnum = SSH_FX_OK;
+    return m_sftp;
+}
+
+void SftpSession::throwIfCancelled() {
+    if (!m_cancel.load()) return;
+    emit logLine(RemoteLogKind::Error, QStringLiteral("Operation aborted."));
+    throw QeltoError(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
+}
+
+QByteArray SftpSession::resolve(const QByteArray& path) const {
+    if (path.contains('\0')) throw QeltoError(QStringLiteral("A path holds a NUL byte"), ErrorCategory::General);
+    return sftpJoinPath(m_folder, path);
+}
+
+void SftpSession::sent(const QString& text) {
+    emit logLine(RemoteLogKind::Sent, text);
+}
+
+void SftpSession::received(const QString& text) {
+    emit logLine(RemoteLogKind::Received, text);
+}
+
+void SftpSession::fail(const QString& what) {
+    QString reason;
+    ErrorCategory category;
+    const bool connected = m_ssh && ssh_is_connected(m_ssh) &&
+                           (!m_sftp || (!ssh_channel_is_closed(m_sftp->channel) && !ssh_channel_is_eof(m_sftp->channel)));
+    const int status = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_OK;
+    const QString sshText = m_ssh ? sftpPlainText(QByteArray(ssh_get_error(m_ssh))) : QString();
+    if (m_cancel.load()) {
+        reason = QStringLiteral("Operation aborted.");
+        category = ErrorCategory::Aborted;
+    } else if (!connected || ssh_get_error_code(m_ssh) == SSH_FATAL) {
+        const bool timedOut = sshText.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
+                              sshText.contains(QStringLiteral("timed out"), Qt::CaseInsensitive);
+        category = timedOut && connected ? ErrorCategory::Timeout : ErrorCategory::ConnectionLost;
+        reason = category == ErrorCategory::Timeout ? QStringLiteral("the server did not answer in time")
+                                                    : QStringLiteral("connection lost");
+        if (!sshText.isEmpty()) reason += QStringLiteral(" (") + sshText + u')';
+        m_broken = true;
+    } else if (status != SSH_FX_OK) {
+        const StatusMeaning meaning = meaningOf(status);
+        reason = QLatin1StringView(meaning.text);
+        category = meaning.category;
+        if (category == ErrorCategory::ConnectionLost) m_broken = true;
+    } else {
+        reason = sshText.isEmpty() ? QStringLiteral("failed") : sshText;
+        category = ErrorCategory::Protocol;
+    }
+    const QString text = category == ErrorCategory::Aborted ? reason : what + QStringLiteral(": ") + reason;
+    emit logLine(RemoteLogKind::Error, text);
+    throw QeltoError(text, category);
+}
+
+QByteArray SftpSession::currentFolder() {
+    requireOpen("Current folder");
+    return m_folder;
+}
+
+void SftpSession::changeFolder(const QByteArray& path) {
+    sftp_session_struct* sftp = requireOpen("Change folder");
+    const QByteArray target = resolve(path);
+    sent(QStringLiteral("REALPATH ") + quoted(target));
+    const std::unique_ptr<char, decltype(&ssh_string_free_char)> real(sftp_canonicalize_path(sftp, target.constData()),
+                                                                      ssh_string_free_char);
+    if (!real) fail(QStringLiteral("Could not change to ") + quoted(target));
+    const QByteArray folder(real.get());
+    sent(QStringLiteral("STAT ") + quoted(folder));
+    const Attributes attributes(sftp_stat(sftp, folder.constData()));
+    if (!attributes) fail(QStringLiteral("Could not change to ") + quoted(folder));
+    if (attributes->type != SSH_FILEXFER_TYPE_DIRECTORY) {
+        const QString text = QStringLiteral("Could not change to ") + quoted(folder) + QStringLiteral(": not a folder");
+        emit logLine(RemoteLogKind::Error, text);
+        throw QeltoError(text, ErrorCategory::Refused);
+    }
+    m_folder = folder;
+    received(quoted(folder));
+}
+
+QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
+    sftp_session_struct* sftp = requireOpen("List");
+    const QByteArray path = resolve(folder);
+    sent(QStringLiteral("OPENDIR ") + quoted(path));
+    const std::unique_ptr<sftp_dir_struct, DirCloser> dir(sftp_opendir(sftp, path.constData()));
+    if (!dir) fail(QStringLiteral("Could not list ") + quoted(path));
+    QList<RemoteEntry> entries;
+    QList<qsizetype> links;
+    while (true) {
+        throwIfCancelled();
+        const Attributes attributes(sftp_readdir(sftp, dir.get()));
+        if (!attributes) break;
+        const QByteArray name(attributes->name);
+        if (name == "." || name == "..") continue;
+        if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) links.append(entries.size());
+        entries.append(entryOf(*attributes));
+    }
+    if (!sftp_dir_eof(dir.get())) fail(QStringLiteral("Could not list ") + quoted(path));
+    for (qsizetype i : links) {
+        throwIfCancelled();
+        const QByteArray linkPath = sftpJoinPath(path, entries[i].name);
+        const std::unique_ptr<char, decltype(&ssh_string_free_char)> target(sftp_readlink(sftp, linkPath.constData()),
+                                                                            ssh_string_free_char);
+        // A link the server will not read still lists; it just has no target.
+        if (target) entries[i].linkTarget = QByteArray(target.get());
+        if (!target && !isOpen()) fail(QStringLiteral("Could not list ") + quoted(path));
+    }
+    received(sftpEntriesText(entries.size()));
+    return entries;
+}
+
+void SftpSession::makeFolder(const QByteArray& path) {
+    sftp_session_struct* sftp = requireOpen("Make folder");
+    const QByteArray target = resolve(path);
+    sent(QStringLiteral("MKDIR ") + quoted(target));
+    if (sftp_mkdir(sftp, target.constData(), 0755) != SSH_OK)
+        fail(QStringLiteral("Could not make the folder ") + quoted(target));
+    received(QStringLiteral("Folder made"));
+}
+
+void SftpSession::removeFolder(const QByteArray& path) {
+    sftp_session_struct* sftp = requireOpen("Remove folder");
+    const QByteArray target = resolve(path);
+    sent(QStringLiteral("RMDIR ") + quoted(target));
+    if (sftp_rmdir(sftp, target.constData()) != SSH_OK)
+        fail(QStringLiteral("Could not remove the folder ") + quoted(target));
+    received(QStringLiteral("Folder removed"));
+}
+
+void SftpSession::remove(const QByteArray& path) {
+    sftp_session_struct* sftp = requireOpen("Remove");
+    const QByteArray target = resolve(path);
+    sent(QStringLiteral("REMOVE ") + quoted(target));
+    if (sftp_unlink(sftp, target.constData()) != SSH_OK) fail(QStringLiteral("Could not remove ") + quoted(target));
+    received(QStringLiteral("Removed"));
+}
+
+void SftpSession::rename(const QByteArray& from, const QByteArray& to) {
+    sftp_session_struct* sftp = requireOpen("Rename");
+    const QByteArray source = resolve(from);
+    const QByteArray target = resolve(to);
+    sent(QStringLiteral("RENAME ") + quoted(source) + u' ' + quoted(target));
+    if (sftp_rename(sftp, source.constData(), target.constData()) != SSH_OK)
+        fail(QStringLiteral("Could not rename ") + quoted(source) + QStringLiteral(" to ") + quoted(target));
+    received(QStringLiteral("Renamed"));
+}
+
+void SftpSession::changeMode(const QByteArray& path, int mode) {
+    sftp_session_struct* sftp = requireOpen("Change mode");
+    const QByteArray target = resolve(path);
+    const QString octal = QString::number(mode & 07777, 8);
+    sent(QStringLiteral("SETSTAT ") + quoted(target) + QStringLiteral(" mode ") + octal);
+    if (sftp_chmod(sftp, target.constData(), mode_t(mode & 07777)) != SSH_OK)
+        fail(QStringLiteral("Could not change the mode of ") + quoted(target));
+    received(QStringLiteral("Mode ") + octal);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Texts of the SFTP log and errors. Whatever the server chose (names, messages) is shown as plain
+// text: UTF-8 where it decodes, control characters replaced, so a name cannot break or fake a log line.
+QString sftpPlainText(const QByteArray& serverBytes);
+
+// "/pub" + "a" -> "/pub/a"; an absolute `path` stays as it is; an empty one is `folder` itself.
+QByteArray sftpJoinPath(const QByteArray& folder, const QByteArray& path);
+
+// A count with its noun: "1 entry", "12 entries".
+QString sftpEntriesText(qsizetype count);
