@@ -120,6 +120,27 @@ TEST(FtpSessionProtocol, FollowsTheTlsMode) {
     }
 }
 
+TEST(FtpSessionLog, AReplyCutOverSeveralReadsIsOneLine) {
+    // The greeting comes in three pieces, its CR and LF apart.
+    ScriptedServer server(ss({"R 220 Rea", "P 0.2", "R dy\\r", "P 0.2", "R \\n"}) + loggedIn.mid(1));
+    FtpSession session(s("Linux"));
+    ConnectionSettings settings;
+    settings.host = s("127.0.0.1");
+    settings.port = server.port();
+    settings.user = s("alice");
+    settings.password = s("secret");
+    settings.useHOST = false;
+    settings.autoIssueFEAT = false;
+    settings.transferType = ftASCII;
+    session.configure(settings);
+    QStringList received;
+    QObject::connect(&session, &RemoteSession::logLine, [&](RemoteLogKind kind, const QString& line) {
+        if (kind == RemoteLogKind::Received) received << line;
+    });
+    session.open();
+    EXPECT_EQ(received, ss({"220 Ready", "230 Logged in", "200 ok", "215 UNIX", "200 ok"}));
+}
+
 // --- against real servers --------------------------------------------------------------------------
 
 QByteArray randomBytes(qsizetype size) {
