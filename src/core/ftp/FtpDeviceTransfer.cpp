@@ -16,10 +16,12 @@ FtpControl& transferSide(TIdFTP& ftp) {
 } // namespace
 
 void downloadInto(TIdFTP& ftp, const QByteArray& source, QIODevice& target, qint64 offset) {
-    FtpTransfer(transferSide(ftp), FtpTransfer::Download, "RETR " + source).run(target, offset > 0 ? offset : -1);
+    FtpTransfer(transferSide(ftp), FtpTransfer::Download, "RETR " + source)
+        .run(target, offset > 0 ? offset : -1);
 }
 
 void uploadFrom(TIdFTP& ftp, QIODevice& source, const QByteArray& destination, qint64 offset) {
     if (destination.isEmpty()) throw QeltoError(QStringLiteral("The destination filename can not be empty"));
-    FtpTransfer(transferSide(ftp), FtpTransfer::Upload, (offset > 0 ? "APPE " : "STOR ") + destination).run(source);
+    FtpTransfer(transferSide(ftp), FtpTransfer::Upload, (offset > 0 ? "APPE " : "STOR ") + destination)
+        .run(source);
 }

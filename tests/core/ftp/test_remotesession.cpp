@@ -46,30 +46,32 @@ TEST(FtpRemoteEntry, ListedLinesBecomeEntries) {
         {"LIST folder with special bits", "drwsr-sr-t 2 u g 4096 Mar 01 10:00 sub  dir", false, false,
          RemoteEntry::Kind::Folder, "sub  dir", 4096, 07755, "",
          QDateTime(QDate(2024, 3, 1), QTime(10, 0)).toUTC()},
-        {"LIST Latin-1 name", "-rw-r----- 1 u g 7 Jan 02 2023 caf\xE9.txt", false, true, RemoteEntry::Kind::File,
-         "caf\xE9.txt", 7, 0640, "", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
-        {"LIST link, target in Latin-1", "lrwxrwxrwx 1 u g 5 Jan 02 2023 to -> caf\xE9", false, false,
-         RemoteEntry::Kind::Link, "to", 5, 0777, "caf\xE9", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
-        {"LIST link, target in UTF-8", "lrwxrwxrwx 1 u g 5 Jan 02 2023 to -> Gr\xC3\xB6\xC3\x9F" "e", false, true,
-         RemoteEntry::Kind::Link, "to", 5, 0777, "Gr\xC3\xB6\xC3\x9F" "e",
+        {"LIST Latin-1 name", "-rw-r----- 1 u g 7 Jan 02 2023 caf\xE9.txt", false, true,
+         RemoteEntry::Kind::File, "caf\xE9.txt", 7, 0640, "",
          QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
+        {"LIST link, target in Latin-1", "lrwxrwxrwx 1 u g 5 Jan 02 2023 to -> caf\xE9", false, false,
+         RemoteEntry::Kind::Link, "to", 5, 0777, "caf\xE9",
+         QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
+        {"LIST link, target in UTF-8", "lrwxrwxrwx 1 u g 5 Jan 02 2023 to -> Größe", false, true,
+         RemoteEntry::Kind::Link, "to", 5, 0777, "Größe", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
         {"LIST capital S: the special bit alone", "-rwS--x--T 1 u g 1 Jan 02 2023 s", false, false,
          RemoteEntry::Kind::File, "s", 1, 05610, "", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
-        {"LIST device", "crw-rw---- 1 u g 4, 64 Jan 02 2023 tty", false, false, RemoteEntry::Kind::Other, "tty",
-         0, 0660, "", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
+        {"LIST device", "crw-rw---- 1 u g 4, 64 Jan 02 2023 tty", false, false, RemoteEntry::Kind::Other,
+         "tty", 0, 0660, "", QDateTime(QDate(2023, 1, 2), QTime(0, 0)).toUTC()},
         {"MLSD with unix.mode", "type=file;size=3;modify=20240102030405;UNIX.mode=0640; a b", true, true,
          RemoteEntry::Kind::File, "a b", 3, 0640, "", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)},
         {"MLSD perm letters give no mode", "type=dir;perm=elcmp;modify=20240102030405; d", true, true,
          RemoteEntry::Kind::Folder, "d", 0, -1, "", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)},
-        {"MLSD without a time", "type=OS.unix=slink:/etc/x;size=1; l", true, true, RemoteEntry::Kind::Link, "l",
-         1, -1, "/etc/x", QDateTime()},
+        {"MLSD without a time", "type=OS.unix=slink:/etc/x;size=1; l", true, true, RemoteEntry::Kind::Link,
+         "l", 1, -1, "/etc/x", QDateTime()},
         {"MLSD name of bytes that are not UTF-8", "type=file;size=2; \xE9t\xE9", true, true,
          RemoteEntry::Kind::File, "\xE9t\xE9", 2, -1, "", QDateTime()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<TIdFTPListItem> item =
-            c.mlsd ? parseMlsdLine(QByteArrayView(c.line)) : std::optional(parseListLine(c.line, c.utf8, now).item);
+            c.mlsd ? parseMlsdLine(QByteArrayView(c.line))
+                   : std::optional(parseListLine(c.line, c.utf8, now).item);
         ASSERT_TRUE(item);
         const std::optional<RemoteEntry> entry = remoteEntry(*item, c.utf8);
         ASSERT_TRUE(entry);
@@ -99,9 +101,11 @@ TEST(FtpRemoteEntry, ModeBitsOnlyFromAUnixPermissionText) {
     const struct {
         const char* text;
         int mode;
-    } cases[] = {{"-rwxr-xr-x", 0755}, {"drwxrwsrwt", 03777}, {"-rwsr-Sr--", 06744}, {"----------", 0},
-                 {"-rw-r--r--+", 0644}, {"elradfmw", -1}, {"-rwxr-xr-", -1}, {"-rwqr-xr-x", -1},
-                 {"-rwtr-xr-x", 0755}, {"", -1}};
+    } cases[] = {{"-rwxr-xr-x", 0755},  {"drwxrwsrwt", 03777},
+                 {"-rwsr-Sr--", 06744}, {"----------", 0},
+                 {"-rw-r--r--+", 0644}, {"elradfmw", -1},
+                 {"-rwxr-xr-", -1},     {"-rwqr-xr-x", -1},
+                 {"-rwtr-xr-x", 0755},  {"", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(unixModeBits(QString::fromLatin1(c.text)), c.mode) << c.text;
 }
@@ -157,10 +161,10 @@ struct Peer {
     std::function<std::unique_ptr<testsupport::ServerProcess>(const QString& root, bool slow)> start;
     const char* user;
     const char* password;
-    bool mlsd;         // lists by MLSD (exact UTC times), else by LIST
-    bool keepsBytes;   // lists and takes names as the file system's bytes, UTF-8 or not
-    bool takesChmod;   // SITE CHMOD
-    bool showsLinks;   // lists a link as one, with its target
+    bool mlsd;       // lists by MLSD (exact UTC times), else by LIST
+    bool keepsBytes; // lists and takes names as the file system's bytes, UTF-8 or not
+    bool takesChmod; // SITE CHMOD
+    bool showsLinks; // lists a link as one, with its target
 };
 
 void PrintTo(const Peer& peer, std::ostream* out) {
@@ -170,8 +174,8 @@ void PrintTo(const Peer& peer, std::ostream* out) {
 const Peer peers[] = {
     {"pyftpdlib",
      [](const QString& root, bool slow) {
-         return std::make_unique<testsupport::PyFtpServer>(
-             root, slow ? ss({"--max-rate", "65536"}) : QStringList());
+         return std::make_unique<testsupport::PyFtpServer>(root, slow ? ss({"--max-rate", "65536"})
+                                                                      : QStringList());
      },
      "demo", "demo", true, false, true, false},
     // Anonymous sessions never get SITE CHMOD on vsftpd.
@@ -205,7 +209,9 @@ protected:
         settings.readTimeout = 10000;
         m_session.configure(settings);
         QObject::connect(&m_session, &RemoteSession::logLine,
-                         [this](RemoteLogKind kind, const QString& line) { m_log.append({kind, line}); });
+                         [this](RemoteLogKind kind, const QString& line) {
+                             m_log.append({kind, line});
+                         });
         QObject::connect(&m_session, &RemoteSession::progress, [this](qint64 done, qint64 total) {
             m_done = done;
             m_total = total;
@@ -277,9 +283,11 @@ protected:
 
 TEST_P(FtpRemoteSession, ListsEveryNameAsItsBytesAndFetchesItByThem) {
     const Peer& peer = GetParam();
-    QList<std::pair<QByteArray, QByteArray>> files = {
-        {"a.txt", "alpha"}, {"two  blanks.txt", "bb"}, {" lead", "l"}, {"Gr\xC3\xB6\xC3\x9F" "e.txt", "utf"},
-        {".hidden", "dot"}};
+    QList<std::pair<QByteArray, QByteArray>> files = {{"a.txt", "alpha"},
+                                                      {"two  blanks.txt", "bb"},
+                                                      {" lead", "l"},
+                                                      {"Größe.txt", "utf"},
+                                                      {".hidden", "dot"}};
     if (peer.keepsBytes) files.append(std::pair<QByteArray, QByteArray>("caf\xE9.txt", "latin"));
     for (const auto& [name, bytes] : files)
         writeRaw("pub/" + name, bytes);
@@ -325,8 +333,9 @@ TEST_P(FtpRemoteSession, ListsEveryNameAsItsBytesAndFetchesItByThem) {
 
     // The log shows the dialogue line by line, the password masked, and the status texts.
     auto logged = [&](RemoteLogKind kind, const QString& start) {
-        return std::any_of(m_log.cbegin(), m_log.cend(),
-                           [&](const auto& line) { return line.first == kind && line.second.startsWith(start); });
+        return std::any_of(m_log.cbegin(), m_log.cend(), [&](const auto& line) {
+            return line.first == kind && line.second.startsWith(start);
+        });
     };
     EXPECT_TRUE(logged(RemoteLogKind::Sent, s("USER ") + s(peer.user)));
     for (const auto& [kind, line] : std::as_const(m_log))
@@ -431,7 +440,8 @@ TEST_P(FtpRemoteSession, TransfersWithAndWithoutAnOffset) {
         } else {
             m_session.download("source.bin", *device, c.offset);
             device->close();
-            const QByteArray got = c.file ? readFile(local("local.bin")) : static_cast<QBuffer&>(*device).data();
+            const QByteArray got =
+                c.file ? readFile(local("local.bin")) : static_cast<QBuffer&>(*device).data();
             EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
             EXPECT_EQ(m_total, -1);
         }
@@ -493,6 +503,8 @@ TEST_P(FtpRemoteSession, CancelFromAnotherThreadEndsADownload) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpRemoteSession, ::testing::ValuesIn(peers),
-                         [](const ::testing::TestParamInfo<Peer>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Peer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
