@@ -1,6 +1,5 @@
 #include "core/ftp/FtpSession.h"
 
-#include "core/ftp/FtpDeviceTransfer.h"
 #include "core/ftp/FtpRemoteEntry.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/ftp/TIdLogEvent.h"
@@ -183,12 +182,12 @@ template <class F> void FtpSession::transferring(qint64 total, F&& transfer) {
 }
 
 void FtpSession::download(const QByteArray& path, QIODevice& target, qint64 offset) {
-    transferring(-1, [&] { downloadInto(*m_ftp, path, target, offset); });
+    transferring(-1, [&] { m_ftp->GetInto(path, target, offset); });
 }
 
 void FtpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {
     const qint64 total = source.isSequential() ? -1 : source.size() - source.pos();
-    transferring(total, [&] { uploadFrom(*m_ftp, source, path, offset); });
+    transferring(total, [&] { m_ftp->PutFrom(source, path, offset > 0); });
 }
 
 void FtpSession::makeFolder(const QByteArray& path) {

@@ -231,3 +231,14 @@ void TIdFTP::Put(const QString& localFile, const QByteArray& destination, bool a
                          ErrorCategory::LocalFile);
     FtpTransfer(*this, FtpTransfer::Upload, (append ? "APPE " : "STOR ") + destination).run(file);
 }
+
+void TIdFTP::GetInto(const QByteArray& source, QIODevice& target, qint64 offset) {
+    refuseWhileBusy();
+    FtpTransfer(*this, FtpTransfer::Download, "RETR " + source).run(target, offset > 0 ? offset : -1);
+}
+
+void TIdFTP::PutFrom(QIODevice& source, const QByteArray& destination, bool append) {
+    refuseWhileBusy();
+    if (destination.isEmpty()) throw QeltoError(QStringLiteral("The destination filename can not be empty"));
+    FtpTransfer(*this, FtpTransfer::Upload, (append ? "APPE " : "STOR ") + destination).run(source);
+}

@@ -233,6 +233,13 @@ public:
     void Put(const QString& localFile, const QString& destination = QString(), bool append = false);
     // `from`: the local file is sent from this offset on (an append that goes on where the remote file ends).
     void Put(const QString& localFile, const QByteArray& destination, bool append = false, qint64 from = 0);
+    // Transfers between the server and an open device the caller owns, with its position and whatever
+    // becomes of a half-done transfer. GetInto: RETR into `target` at its position; `offset` > 0 sends
+    // REST first, and a server that refuses REST fails the call instead of sending the file from its
+    // start. PutFrom: what `source` holds from its position on; STOR makes `destination` afresh, `append`
+    // adds to the server's file (APPE).
+    void GetInto(const QByteArray& source, QIODevice& target, qint64 offset);
+    void PutFrom(QIODevice& source, const QByteArray& destination, bool append);
 
 protected:
     enum class SocketWait { ReadyRead, BytesWritten };
