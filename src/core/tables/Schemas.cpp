@@ -46,6 +46,8 @@ QList<FieldDef> ftpServersSchema() {
                   u"Address",      u"ProxyHost",    u"ProxyUserID",      u"ProxyPassword", u"ProxyPort",
                   u"EditDate",     u"EditTime"},
                  FieldKind::Text);
+    // The protocol a bookmark speaks ("FTP" or "SFTP"); empty, as in files from before it, means FTP.
+    fields.append({QStringLiteral("Protocol"), FieldKind::Text, true});
     return fields;
 }
 

@@ -15,6 +15,9 @@ enum class FieldKind { Text, Integer, DateTime, Picture, LongText };
 struct FieldDef {
     QString name;
     FieldKind kind;
+    // A field this table gained after files were written without it: such a file, whose fields end
+    // before the first of these, is read with them null, and written with them at its next save.
+    bool addedLater = false;
 };
 enum class TableState { Inactive, Browse, Edit, Insert };
 // How an index compares its fields' values: as stored, or as numbers (a text field by the integer it

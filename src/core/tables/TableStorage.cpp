@@ -219,7 +219,10 @@ private:
             ++count;
             expectEnd();
         }
-        if (count != m_schema.size()) fail(QStringLiteral("its fields do not match the table"));
+        // A file written before the table gained its last fields lacks only those.
+        for (qsizetype f = count; f < m_schema.size(); ++f)
+            if (!m_schema[f].addedLater) fail(QStringLiteral("its fields do not match the table"));
+        m_fileFields = count;
     }
 
     void readPictures() {
@@ -248,11 +251,12 @@ private:
             if (m_xml.name() != u"R") fail(QStringLiteral("line %1: R expected").arg(m_xml.lineNumber()));
             TableRecordValues values;
             values.reserve(m_schema.size());
-            for (const FieldDef& field : m_schema) {
+            for (qsizetype f = 0; f < m_fileFields; ++f) {
                 if (nextStructural() != QXmlStreamReader::StartElement)
                     fail(QStringLiteral("line %1: a record has too few values").arg(m_xml.lineNumber()));
-                values.push_back(readValue(field));
+                values.push_back(readValue(m_schema[f]));
             }
+            values.resize(m_schema.size()); // the fields the file had not yet: null
             if (nextStructural() != QXmlStreamReader::EndElement)
                 fail(QStringLiteral("line %1: a record has too many values").arg(m_xml.lineNumber()));
             records.push_back(std::move(values));
@@ -314,6 +318,7 @@ private:
     QIODevice& m_file;
     QXmlStreamReader m_xml;
     qint64 m_pending = 0;
+    qsizetype m_fileFields = 0; // the fields the file holds: all of the schema's, or all but those added later
     QList<QVariant> m_pictures;
 };
 

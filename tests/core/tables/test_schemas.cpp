@@ -47,11 +47,12 @@ TEST(Schemas, TablesFilesAndFieldPositions) {
           {14, {QStringLiteral("EventDate"), FieldKind::Text}}}},
         {ftpServersTable(),
          QStringLiteral("FTPServers"),
-         28,
+         29,
          {{0, {QStringLiteral("No"), FieldKind::Integer}},
           {13, {QStringLiteral("ExentionDataPort"), FieldKind::Text}},
           {21, {QStringLiteral("Address"), FieldKind::Text}},
-          {27, {QStringLiteral("EditTime"), FieldKind::Text}}}},
+          {27, {QStringLiteral("EditTime"), FieldKind::Text}},
+          {28, {QStringLiteral("Protocol"), FieldKind::Text}}}},
         {fileInfoTable(),
          QStringLiteral("FileInfo"),
          12,
@@ -78,6 +79,10 @@ TEST(Schemas, TablesFilesAndFieldPositions) {
             EXPECT_EQ(nonText, listedNonText) << e.name.toStdString() << ": the other fields are text";
         }
     }
+    // Bookmark files from before the protocol column are read without it.
+    for (const TableSpec& t : tables)
+        for (const FieldDef& f : t.fields)
+            EXPECT_EQ(f.addedLater, f.name == u"Protocol") << t.tableName.toStdString() << "." << f.name.toStdString();
 }
 
 // Opens a copy of a shipped template, so nothing a test does can write into the build.

@@ -576,4 +576,52 @@ TEST_F(TableTest, BadFilesAreRefusedAndLeftUntouched) {
     }
 }
 
+// A file written before the table gained a field reads that field as null and is written with it; a file
+// lacking any other field, or ending in the middle of the added ones' predecessors, is still refused.
+TEST_F(TableTest, AFileFromBeforeAFieldWasAddedReadsItNullAndGetsItAtTheNextSave) {
+    const QString file = path(QStringLiteral("old.XML"));
+    makeTable({QStringLiteral("a"), QStringLiteral("b")}, file)->close();
+    const QByteArray old = readAll(file);
+    QList<FieldDef> grown = sampleSchema();
+    grown.append({QStringLiteral("Protocol"), FieldKind::Text, true});
+    grown.append({QStringLiteral("Later"), FieldKind::Integer, true});
+    {
+        TTable t(QStringLiteral("T"), grown);
+        t.setFileName(file);
+        t.open();
+        ASSERT_EQ(t.recordCount(), 2);
+        EXPECT_EQ(column(t, 1), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_FALSE(t.value(0, 5).isValid());
+        EXPECT_FALSE(t.value(1, 6).isValid());
+        t.close(); // unchanged: the file stays as it was
+    }
+    EXPECT_EQ(readAll(file), old);
+    {
+        TTable t(QStringLiteral("T"), grown);
+        t.setFileName(file);
+        t.open();
+        t.first();
+        t.edit();
+        t.fieldByName(QStringLiteral("Protocol")).setAsString(QStringLiteral("SFTP"));
+        t.post();
+        t.close();
+    }
+    EXPECT_TRUE(readAll(file).contains("<Field name=\"Protocol\" kind=\"text\"/>"));
+    {
+        TTable t(QStringLiteral("T"), grown);
+        t.setFileName(file);
+        t.open();
+        EXPECT_EQ(t.value(0, 5).toString(), QStringLiteral("SFTP"));
+        EXPECT_FALSE(t.value(1, 5).isValid());
+    }
+    // Only trailing fields marked as added later may be missing.
+    QList<FieldDef> notLater = sampleSchema();
+    notLater.append({QStringLiteral("Protocol"), FieldKind::Text});
+    writeFile(file, old);
+    TTable refused(QStringLiteral("T"), notLater);
+    refused.setFileName(file);
+    EXPECT_TRUE(errorOf([&] { refused.open(); }).contains(u"its fields do not match the table"));
+    EXPECT_EQ(readAll(file), old);
+}
+
 } // namespace

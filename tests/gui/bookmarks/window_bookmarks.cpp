@@ -38,9 +38,9 @@ TEST_F(BookmarksTest, GridShowsTheColumnsAndHidesPasswordsUntilAsked) {
     TMyMenuForm& w = openWindow();
     QTableView* grid = w.ui()->ServersTable;
     QAbstractItemModel* model = grid->model();
-    ASSERT_EQ(model->columnCount(), 28);
+    ASSERT_EQ(model->columnCount(), 29);
     QStringList shown;
-    for (int c = 0; c < 28; ++c)
+    for (int c = 0; c < model->columnCount(); ++c)
         if (!grid->isColumnHidden(c)) shown << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(shown.join(u','), QStringLiteral("No,URL Alias,FTP Server Address,FTP Server IP,User ID,Port,"
                                                "Transfer Type,Use TLS,Passive,EditDate,EditTime"));
