@@ -1,15 +1,13 @@
 // The keyring where none answers: no session bus at all, and a Secret Service that never replies.
 #include "core/keyring/Keyring.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,32 +53,10 @@ TEST(Keyring, WithoutASessionBusTheFirstCallFailsAndSaysSoOnce) {
 
 // A Secret Service that takes calls and never answers holds a call for the timeout only.
 TEST(Keyring, ASilentSecretServiceHoldsACallForTheTimeoutOnly) {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is not installed (scripts/test installs it)";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile config(folder.filePath(QStringLiteral("bus.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"(<busconfig><type>session</type><listen>unix:dir=%1</listen>
-<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*"/><allow own="*"/><allow receive_sender="*"/></policy>
-</busconfig>)")
-                     .arg(folder.path())
-                     .toUtf8());
-    config.close();
-    QProcess bus;
-    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    struct Closing {
-        QProcess& bus;
-        ~Closing() {
-            QDBusConnection::disconnectFromBus(QStringLiteral("silent-secrets"));
-            bus.terminate();
-            bus.waitForFinished(3000);
-        }
-    } closing{bus};
+    ASSERT_TRUE(testsupport::PrivateBus::available()) << "dbus-daemon is not installed (scripts/test installs it)";
+    testsupport::PrivateBus bus({QStringLiteral("silent-secrets")});
+    const QString address = bus.start();
+    ASSERT_FALSE(address.isEmpty());
     QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("silent-secrets"));
     SilentSecrets silent;
     ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent,

@@ -1,13 +1,11 @@
 // The desktop note at the end of a long job, sent to a stand-in notification service on a private bus.
 #include "gui/jobqueue/DesktopNotice.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,34 +26,11 @@ public:
 } // namespace
 
 TEST(DesktopNotice, GoesToTheNotificationServiceOnlyWhenOneRuns) {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile config(folder.filePath(QStringLiteral("bus.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"(<busconfig><type>session</type><listen>unix:dir=%1</listen>
-<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*"/><allow own="*"/><allow receive_sender="*"/></policy>
-</busconfig>)")
-                     .arg(folder.path())
-                     .toUtf8());
-    config.close();
-    QProcess bus;
-    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bus.canReadLine() || bus.waitForReadyRead(50); }));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    if (!testsupport::PrivateBus::available()) GTEST_SKIP() << "no dbus-daemon";
     // The private connections are closed however the test ends; the bus goes last.
-    struct Closing {
-        QProcess& bus;
-        ~Closing() {
-            QDBusConnection::disconnectFromBus(QStringLiteral("notice-client"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("notice-service"));
-            bus.terminate();
-            bus.waitForFinished(3000);
-        }
-    } closing{bus};
+    testsupport::PrivateBus bus({QStringLiteral("notice-client"), QStringLiteral("notice-service")});
+    const QString address = bus.start();
+    ASSERT_FALSE(address.isEmpty());
     {
         QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("notice-client"));
         ASSERT_TRUE(client.isConnected()) << address.toStdString();
