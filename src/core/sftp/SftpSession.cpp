@@ -10,31 +10,6 @@
 
 namespace {
 
-// What an SFTP status says, and what kind of failure it is.
-struct StatusMeaning {
-    const char* text;
-    ErrorCategory category;
-};
-
-StatusMeaning meaningOf(int status) {
-    switch (status) {
-    case SSH_FX_EOF: return {"unexpected end of file", ErrorCategory::Protocol};
-    case SSH_FX_NO_SUCH_FILE: return {"no such file or folder", ErrorCategory::Refused};
-    case SSH_FX_PERMISSION_DENIED: return {"permission denied", ErrorCategory::Refused};
-    case SSH_FX_FAILURE: return {"the server refused", ErrorCategory::Refused};
-    case SSH_FX_BAD_MESSAGE: return {"the server did not understand the request", ErrorCategory::Protocol};
-    case SSH_FX_NO_CONNECTION:
-    case SSH_FX_CONNECTION_LOST: return {"connection lost", ErrorCategory::ConnectionLost};
-    case SSH_FX_OP_UNSUPPORTED: return {"the server does not support this", ErrorCategory::Refused};
-    case SSH_FX_INVALID_HANDLE: return {"the server lost the file handle", ErrorCategory::Protocol};
-    case SSH_FX_NO_SUCH_PATH: return {"no such path", ErrorCategory::Refused};
-    case SSH_FX_FILE_ALREADY_EXISTS: return {"the name already exists", ErrorCategory::Refused};
-    case SSH_FX_WRITE_PROTECT: return {"the medium is write-protected", ErrorCategory::Refused};
-    case SSH_FX_NO_MEDIA: return {"no medium", ErrorCategory::Refused};
-    default: return {"the server's answer was not understood", ErrorCategory::Protocol};
-    }
-}
-
 QString quoted(const QByteArray& path) {
     return sftpPlainText(path);
 }
@@ -163,8 +138,8 @@ void SftpSession::fail(const QString& what) {
         if (!sshText.isEmpty()) reason += QStringLiteral(" (") + sshText + u')';
         m_broken = true;
     } else if (status != SSH_FX_OK) {
-        const StatusMeaning meaning = meaningOf(status);
-        reason = QLatin1StringView(meaning.text);
+        const SftpStatusMeaning meaning = sftpStatusMeaning(status);
+        reason = meaning.text;
         category = meaning.category;
         if (category == ErrorCategory::ConnectionLost) m_broken = true;
     } else {

@@ -3,6 +3,7 @@
 #include "core/ftp/ConnectionSettings.h"
 #include "core/remote/RemoteSession.h"
 #include "core/sftp/SftpOptions.h"
+#include "core/sftp/SftpPipe.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -67,10 +68,12 @@ private:
 
     // SftpTransfer.cpp
     void readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total);
-    void writeBlocks(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total);
+    void writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total);
     void reportProgress(qint64 done, qint64 total, bool last = false);
-    // Waits until the connection has bytes to read, the cancel flag is set or the read timeout ends.
-    void waitReadable(const QElapsedTimer& sinceData);
+    // Moves the pipe's bytes and hands each complete answer to `take` (false: not an answer to us).
+    // Without answers it waits a slice; the read timeout counts from `sinceData`. True when answers came.
+    bool moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
+                     const std::function<bool(const SftpPipe::Reply&)>& take);
 
     // SftpSession.cpp
     sftp_session_struct* requireOpen(const char* operation);

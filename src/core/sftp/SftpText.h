@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,3 +14,10 @@ QByteArray sftpJoinPath(const QByteArray& folder, const QByteArray& path);
 
 // A count with its noun: "1 entry", "12 entries".
 QString sftpEntriesText(qsizetype count);
+
+// What a status code of the file service says, and what kind of failure it is.
+struct SftpStatusMeaning {
+    QString text;
+    ErrorCategory category;
+};
+SftpStatusMeaning sftpStatusMeaning(int status);

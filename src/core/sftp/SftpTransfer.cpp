@@ -1,37 +1,35 @@
-// Downloads and uploads: several requests in flight, cancel checked between blocks, progress at most
-// every 100 ms.
+// Downloads and uploads: many requests in flight, cancel and the read timeout checked while waiting,
+// progress at most every 100 ms.
 #include "core/sftp/SftpSession.h"
 
 #include "core/base/Errors.h"
+#include "core/sftp/SftpPipe.h"
 #include "core/sftp/SftpText.h"
 
 #include <QIODevice>
-#include <deque>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
+#include <map>
 #include <memory>
-#include <poll.h>
 
 namespace {
 
-// Reads: 32 requests of 64 KiB in flight keep 2 MiB on the way, enough to fill a fast line with a
-// long round trip, and every server answers 64 KiB in full.
-constexpr uint32_t readBlock = 64 * 1024;
-constexpr std::size_t readDepth = 32;
-// Writes: the largest block that stays inside the 256 KiB message limit of common servers.
-constexpr qint64 writeBlock = 240 * 1024;
+// 32 requests of 64 KiB keep 2 MiB on the way: enough to fill a fast line with a long round trip, and
+// every server answers 64 KiB in one piece.
+constexpr uint32_t block = 64 * 1024;
+constexpr std::size_t depth = 32;
 constexpr qint64 progressEveryMs = 100;
+constexpr int waitSliceMs = 100;
 
 struct FileCloser {
     void operator()(sftp_file_struct* file) const { sftp_close(file); }
 };
 using RemoteFile = std::unique_ptr<sftp_file_struct, FileCloser>;
 
-struct Request {
-    uint32_t id;
-    qint64 at;
-};
+QByteArray handleOf(sftp_file_struct* file) {
+    return QByteArray(static_cast<const char*>(ssh_string_data(file->handle)), qsizetype(ssh_string_len(file->handle)));
+}
 
 } // namespace
 
@@ -41,17 +39,29 @@ void SftpSession::reportProgress(qint64 done, qint64 total, bool last) {
     emit progress(done, total);
 }
 
-void SftpSession::waitReadable(const QElapsedTimer& sinceData) {
-    const int fd = ssh_get_fd(m_ssh);
-    pollfd watch{fd, POLLIN, 0};
-    ::poll(&watch, 1, 100);
-    throwIfCancelled();
+bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData, const std::function<bool(const SftpPipe::Reply&)>& take) {
+    if (!pipe.move()) fail(QStringLiteral("Transfer"));
+    bool broken = false;
+    bool any = false;
+    while (const std::optional<SftpPipe::Reply> reply = pipe.next(broken)) {
+        any = true;
+        if (!take(*reply)) broken = true;
+    }
+    if (broken) {
+        m_broken = true;
+        const QString text = QStringLiteral("Transfer: the server's answer was not understood");
+        emit logLine(RemoteLogKind::Error, text);
+        throw QeltoError(text, ErrorCategory::Protocol);
+    }
+    if (any) return true;
+    pipe.wait(waitSliceMs);
     if (m_settings.readTimeout > 0 && sinceData.elapsed() > m_settings.readTimeout) {
         m_broken = true;
-        const QString text = QStringLiteral("The server did not answer in time");
+        const QString text = QStringLiteral("Transfer: the server did not answer in time");
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Timeout);
     }
+    return false;
 }
 
 void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 offset) {
@@ -64,78 +74,84 @@ void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 off
                                                                                            sftp_attributes_free);
     const qint64 total = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
     sent(QStringLiteral("READ from ") + QString::number(offset));
-    readPipelined(file.get(), target, offset, total);
+    try {
+        readPipelined(file.get(), target, offset, total);
+    } catch (...) {
+        if (m_broken) file.release(); // nothing more goes over the connection, not even a CLOSE
+        throw;
+    }
 }
 
 void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total) {
-    std::deque<Request> inFlight;
-    // Drops the answers still on their way, so the next request on the connection meets its own.
-    auto drain = [&] {
-        sftp_file_set_blocking(file);
-        QByteArray scrap(readBlock, Qt::Uninitialized);
-        for (const Request& r : inFlight)
-            if (sftp_async_read(file, scrap.data(), readBlock, r.id) < 0) break;
-        inFlight.clear();
-    };
-    QByteArray buffer(readBlock, Qt::Uninitialized);
+    SftpPipe pipe(m_ssh, m_sftp, handleOf(file));
+    std::map<uint32_t, std::pair<qint64, uint32_t>> inFlight; // id: offset, length
+    std::map<qint64, QByteArray> early;                        // answers waiting for those before them
     qint64 next = offset;
-    qint64 done = offset;
-    bool atEnd = false;
+    qint64 written = offset;
+    qint64 end = std::numeric_limits<qint64>::max(); // where the server said the file ends
+    std::optional<QeltoError> stop;                    // once set, answers are only drained
     QElapsedTimer sinceData;
     sinceData.start();
     m_progressClock.invalidate();
-    reportProgress(done, total);
-    sftp_seek64(file, uint64_t(offset));
-    sftp_file_set_nonblocking(file);
-    while (true) {
-        while (!atEnd && inFlight.size() < readDepth) {
-            const int id = sftp_async_read_begin(file, readBlock);
-            if (id < 0) fail(QStringLiteral("Could not read"));
-            inFlight.push_back({uint32_t(id), next});
-            next += readBlock;
-        }
-        if (inFlight.empty()) break;
-        if (m_cancel.load()) {
-            drain();
-            throwIfCancelled();
-        }
-        const Request request = inFlight.front();
-        const int got = sftp_async_read(file, buffer.data(), readBlock, request.id);
-        if (got == SSH_AGAIN) {
-            try {
-                waitReadable(sinceData);
-            } catch (const QeltoError& e) {
-                if (e.category() == ErrorCategory::Aborted) drain();
-                throw;
+    reportProgress(written, total);
+
+    const auto take = [&](const SftpPipe::Reply& reply) {
+        const auto it = inFlight.find(reply.id);
+        if (it == inFlight.end()) return false;
+        const auto [at, length] = it->second;
+        inFlight.erase(it);
+        if (stop) return true;
+        if (reply.type == SSH_FXP_STATUS) {
+            if (reply.status == SSH_FX_EOF) {
+                end = std::min(end, at);
+                return true;
             }
-            continue;
+            const SftpStatusMeaning meaning = sftpStatusMeaning(int(reply.status));
+            stop.emplace(QStringLiteral("Could not read: ") + meaning.text, meaning.category);
+            return true;
         }
-        if (got < 0) fail(QStringLiteral("Could not read"));
-        inFlight.pop_front();
-        sinceData.restart();
-        if (got == 0) {
-            atEnd = true;
-            continue;
+        if (reply.data.size() > qsizetype(length)) return false;
+        if (reply.data.isEmpty()) {
+            end = std::min(end, at);
+            return true;
         }
-        if (target.write(buffer.constData(), got) != got) {
-            drain();
-            const QString text = QStringLiteral("Could not write the local file: ") + target.errorString();
-            emit logLine(RemoteLogKind::Error, text);
-            throw QeltoError(text, ErrorCategory::LocalFile);
+        // A short answer: the rest of that block is asked for again.
+        const qint64 after = at + reply.data.size();
+        if (reply.data.size() < qsizetype(length) && after < end)
+            inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {after, length - uint32_t(reply.data.size())};
+        early[at] = reply.data;
+        while (!early.empty() && early.begin()->first == written) {
+            const QByteArray& data = early.begin()->second;
+            if (target.write(data) != data.size()) {
+                stop.emplace(QStringLiteral("Could not write the local file: ") + target.errorString(), ErrorCategory::LocalFile);
+                break;
+            }
+            written += data.size();
+            early.erase(early.begin());
         }
-        done += got;
-        if (uint32_t(got) < readBlock && !atEnd) {
-            // A short answer leaves a gap before the ones behind it: those are dropped and reading goes
-            // on right after what came. At the end of the file this costs one round trip.
-            drain();
-            sftp_file_set_nonblocking(file);
-            next = request.at + got;
-            sftp_seek64(file, uint64_t(next));
+        return true;
+    };
+
+    const auto wanted = [&] { return !stop && next < end && (total < 0 || next <= total); };
+    while (!inFlight.empty() || wanted()) {
+        while (wanted() && inFlight.size() < depth) {
+            inFlight[pipe.sendRead(uint64_t(next), block)] = {next, block};
+            next += block;
         }
-        reportProgress(done, total);
+        if (moveAnswers(pipe, sinceData, take)) {
+            sinceData.restart();
+            reportProgress(written, total);
+        }
+        if (!stop && m_cancel.load()) stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
-    reportProgress(done, total, true);
-    received(QString::number(done - offset) + QStringLiteral(" bytes received"));
+    if (!stop && !early.empty())
+        stop.emplace(QStringLiteral("Could not read: the file changed while it was read"), ErrorCategory::Protocol);
+    if (stop) {
+        emit logLine(RemoteLogKind::Error, stop->text());
+        throw *stop;
+    }
+    reportProgress(written, total, true);
+    received(QString::number(written - offset) + QStringLiteral(" bytes received"));
 }
 
 void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {
@@ -147,34 +163,67 @@ void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offse
     RemoteFile file(sftp_open(sftp, target.constData(), flags, 0644));
     if (!file) fail(QStringLiteral("Could not open ") + sftpPlainText(target));
     const qint64 total = source.isSequential() ? -1 : offset + source.size() - source.pos();
-    writeBlocks(file.get(), source, offset, total);
+    try {
+        writePipelined(file.get(), source, offset, total);
+    } catch (...) {
+        if (m_broken) file.release();
+        throw;
+    }
     sent(QStringLiteral("CLOSE ") + sftpPlainText(target));
     if (sftp_close(file.release()) != SSH_OK) fail(QStringLiteral("Could not finish ") + sftpPlainText(target));
     received(QStringLiteral("File closed"));
 }
 
-void SftpSession::writeBlocks(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total) {
-    QByteArray buffer(writeBlock, Qt::Uninitialized);
+void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total) {
+    SftpPipe pipe(m_ssh, m_sftp, handleOf(file));
+    std::map<uint32_t, qint64> inFlight; // id: length
+    QByteArray buffer(block, Qt::Uninitialized);
+    qint64 next = offset;
     qint64 done = offset;
+    bool sourceDone = false;
+    std::optional<QeltoError> stop;
+    QElapsedTimer sinceData;
+    sinceData.start();
     m_progressClock.invalidate();
     reportProgress(done, total);
-    sftp_seek64(file, uint64_t(offset));
-    while (true) {
-        throwIfCancelled();
-        const qint64 got = source.read(buffer.data(), writeBlock);
-        if (got < 0) {
-            const QString text = QStringLiteral("Could not read the local file: ") + source.errorString();
-            emit logLine(RemoteLogKind::Error, text);
-            throw QeltoError(text, ErrorCategory::LocalFile);
+
+    const auto take = [&](const SftpPipe::Reply& reply) {
+        const auto it = inFlight.find(reply.id);
+        if (it == inFlight.end() || reply.type != SSH_FXP_STATUS) return false;
+        const qint64 length = it->second;
+        inFlight.erase(it);
+        if (stop) return true;
+        if (reply.status != SSH_FX_OK) {
+            const SftpStatusMeaning meaning = sftpStatusMeaning(int(reply.status));
+            stop.emplace(QStringLiteral("Could not write: ") + meaning.text, meaning.category);
+            return true;
         }
-        if (got == 0) break;
-        for (qint64 written = 0; written < got;) {
-            const ssize_t n = sftp_write(file, buffer.constData() + written, size_t(got - written));
-            if (n <= 0) fail(QStringLiteral("Could not write"));
-            written += n;
+        done += length;
+        return true;
+    };
+
+    while (!inFlight.empty() || (!stop && !sourceDone)) {
+        // Blocks go out while the window takes them; a full window holds the reading of the source.
+        while (!stop && !sourceDone && inFlight.size() < depth && pipe.queued() < 2 * qsizetype(block)) {
+            const qint64 got = source.read(buffer.data(), block);
+            if (got < 0) {
+                stop.emplace(QStringLiteral("Could not read the local file: ") + source.errorString(), ErrorCategory::LocalFile);
+            } else if (got == 0) {
+                sourceDone = true;
+            } else {
+                inFlight[pipe.sendWrite(uint64_t(next), buffer.constData(), got)] = got;
+                next += got;
+            }
         }
-        done += got;
-        reportProgress(done, total);
+        if (moveAnswers(pipe, sinceData, take)) {
+            sinceData.restart();
+            reportProgress(done, total);
+        }
+        if (!stop && m_cancel.load()) stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
+    }
+    if (stop) {
+        emit logLine(RemoteLogKind::Error, stop->text());
+        throw *stop;
     }
     reportProgress(done, total, true);
     received(QString::number(done - offset) + QStringLiteral(" bytes sent"));
