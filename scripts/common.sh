@@ -15,6 +15,7 @@ QELTO_RUN_PACKAGES=(
   qt6-charts-dev qt6-webengine-dev
   libgl1-mesa-dev
   qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
+  libssh-dev
   python3 python3-pyftpdlib
   xvfb xauth fonts-dejavu-core
 )
@@ -38,6 +39,7 @@ QELTO_TEST_SERVER_LIBRARIES=(
 QELTO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   heimdal-clients curl time bc
+  openssh-client
   unrtf
   openssl python3-openssl desktop-file-utils
   dbus-daemon dbus-bin gnome-keyring
@@ -70,7 +72,8 @@ qelto_install_missing() {
 # look for them. The .debs are kept beside them; a second build folder takes those of $QELTO_BUILD
 # when there are some. Quick and offline once done: a package's stamp names the package unpacked, and
 # is written last.
-QELTO_TEST_SERVERS=(vsftpd:usr/sbin/vsftpd proftpd-core:usr/sbin/proftpd pure-ftpd:usr/sbin/pure-ftpd)
+QELTO_TEST_SERVERS=(vsftpd:usr/sbin/vsftpd proftpd-core:usr/sbin/proftpd pure-ftpd:usr/sbin/pure-ftpd
+                    openssh-server:usr/sbin/sshd)
 
 qelto_unpack_test_servers() {
   local entry
