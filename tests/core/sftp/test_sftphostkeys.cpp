@@ -78,11 +78,20 @@ TEST_F(SftpHostKeys, UnknownKeyNotAcceptedIsRefusedAndNotKept) {
 
 TEST_F(SftpHostKeys, KeyInTheUsersKnownHostsIsTrustedAndThatFileLeftAlone) {
     const QString users = home.sshFolder() + QStringLiteral("/known_hosts");
-    write(users, entryFor(server, server.hostKey()));
     answer(false);
-    session.open();
+    for (bool hashed : {false, true}) {
+        write(users, entryFor(server, server.hostKey()));
+        // OpenSSH keeps host names hashed when HashKnownHosts is on, as Debian has it.
+        if (hashed) {
+            ASSERT_EQ(shell(QStringLiteral("ssh-keygen -q -H -f '%1' >/dev/null 2>&1").arg(users)), 0);
+        }
+        const QByteArray before = read(users);
+        ASSERT_EQ(before.startsWith("|1|"), hashed);
+        session.open();
+        session.close();
+        EXPECT_EQ(read(users), before);
+    }
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(QString::fromUtf8(read(users)), entryFor(server, server.hostKey()));
     EXPECT_FALSE(QFile::exists(home.knownHosts()));
 }
 
@@ -96,6 +105,11 @@ TEST_F(SftpHostKeys, ChangedKeyIsRefusedNamingBothFingerprintsWithoutAsking) {
         QFile::remove(home.sshFolder() + QStringLiteral("/known_hosts"));
         QDir().mkpath(QFileInfo(file).path());
         write(file, kept);
+        // The user's file hashed, as OpenSSH writes it on Debian.
+        if (file != home.knownHosts()) {
+            ASSERT_EQ(shell(QStringLiteral("ssh-keygen -q -H -f '%1' >/dev/null 2>&1").arg(file)), 0);
+        }
+        const QByteArray before = read(file);
         answer(true);
         try {
             session.open();
@@ -109,6 +123,6 @@ TEST_F(SftpHostKeys, ChangedKeyIsRefusedNamingBothFingerprintsWithoutAsking) {
         }
         EXPECT_TRUE(asked.isEmpty());
         EXPECT_FALSE(session.isOpen());
-        EXPECT_EQ(QString::fromUtf8(read(file)), kept);
+        EXPECT_EQ(read(file), before);
     }
 }
