@@ -3,7 +3,6 @@
 #include <QtEndian>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
-#include <poll.h>
 
 namespace {
 
@@ -130,7 +129,7 @@ std::optional<SftpPipe::Reply> SftpPipe::next(bool& broken) {
 }
 
 void SftpPipe::wait(int ms) const {
-    pollfd watch{ssh_get_fd(m_ssh), POLLIN, 0};
-    if (queued() > 0 || (ssh_get_poll_flags(m_ssh) & SSH_WRITE_PENDING)) watch.events |= POLLOUT;
-    ::poll(&watch, 1, ms);
+    // libssh's own wait: it also sends what it holds back (window changes among them), which a plain
+    // poll() on the socket would not.
+    ssh_channel_poll_timeout(m_sftp->channel, ms, 0);
 }

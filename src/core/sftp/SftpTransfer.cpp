@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t block = 64 * 1024;
 constexpr std::size_t depth = 32;
 constexpr qint64 progressEveryMs = 100;
-constexpr int waitSliceMs = 100;
+constexpr int waitSliceMs = 5;
 
 struct FileCloser {
     void operator()(sftp_file_struct* file) const { sftp_close(file); }
