@@ -201,13 +201,16 @@ TEST_F(SftpTransfer, LineThatDropsOrStallsMidTransferEndsTheCallNotTheProgram) {
             EXPECT_EQ(e.category(), c.expected) << what << ": " << e.text().toStdString();
         }
         EXPECT_LT(clock.elapsed(), 15000) << what;
-        server.signalSessions(SIGKILL);
         EXPECT_FALSE(session.isOpen()) << what;
+        // The next call finds the connection gone, and closing it does not wait on a stalled server.
+        clock.restart();
         try {
             session.list({});
             ADD_FAILURE() << what << ": a listing went through";
         } catch (const QeltoError& e) {
             EXPECT_EQ(e.category(), ErrorCategory::ConnectionLost) << what;
         }
+        EXPECT_LT(clock.elapsed(), 1000) << what;
+        server.signalSessions(SIGKILL);
     }
 }
