@@ -49,14 +49,16 @@ QString keptKeyText(const QStringList& files, const QByteArray& host, int type) 
             const QByteArray line = file.readLine(64 * 1024).trimmed();
             if (line.isEmpty() || line.startsWith('#')) continue;
             ssh_knownhosts_entry* parsed = nullptr;
-            if (ssh_known_hosts_parse_line(host.constData(), line.constData(), &parsed) != SSH_OK || !parsed) {
+            if (ssh_known_hosts_parse_line(host.constData(), line.constData(), &parsed) != SSH_OK ||
+                !parsed) {
                 ssh_knownhosts_entry_free(parsed);
                 continue;
             }
             const std::unique_ptr<ssh_knownhosts_entry, decltype(&ssh_knownhosts_entry_free)> entry(
                 parsed, ssh_knownhosts_entry_free);
             if (!entry->publickey) continue;
-            const QString text = fingerprintOf(entry->publickey) + QStringLiteral(" (") + keyTypeOf(entry->publickey) + u')';
+            const QString text =
+                fingerprintOf(entry->publickey) + QStringLiteral(" (") + keyTypeOf(entry->publickey) + u')';
             if (ssh_key_type(entry->publickey) == type) return text;
             if (found.isEmpty()) found = text;
         }
@@ -115,7 +117,8 @@ void SftpSession::connectSocket() {
 
 void SftpSession::checkHostKey() {
     ssh_key_struct* offeredKey = nullptr;
-    if (ssh_get_server_publickey(m_ssh, &offeredKey) != SSH_OK) fail(QStringLiteral("The server showed no host key"));
+    if (ssh_get_server_publickey(m_ssh, &offeredKey) != SSH_OK)
+        fail(QStringLiteral("The server showed no host key"));
     const Key offered(offeredKey);
     m_hostKeyFingerprint = fingerprintOf(offered.get());
     const QString where = m_settings.host + u':' + QString::number(m_settings.port);
@@ -123,24 +126,29 @@ void SftpSession::checkHostKey() {
     const ssh_known_hosts_e state = ssh_session_is_known_server(m_ssh);
     switch (state) {
     case SSH_KNOWN_HOSTS_OK:
-        emit logLine(RemoteLogKind::Status, QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" is known"));
+        emit logLine(RemoteLogKind::Status,
+                     QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" is known"));
         return;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
-        const QByteArray hostEntry = m_settings.port == 22
-                                         ? m_settings.host.toUtf8()
-                                         : '[' + m_settings.host.toUtf8() + "]:" + QByteArray::number(m_settings.port);
-        QString keptText = keptKeyText({m_options.knownHostsFile, m_options.sshFolder + QStringLiteral("/known_hosts")},
-                                       hostEntry, ssh_key_type(offered.get()));
+        const QByteArray hostEntry = m_settings.port == 22 ? m_settings.host.toUtf8()
+                                                           : '[' + m_settings.host.toUtf8() +
+                                                                 "]:" + QByteArray::number(m_settings.port);
+        QString keptText =
+            keptKeyText({m_options.knownHostsFile, m_options.sshFolder + QStringLiteral("/known_hosts")},
+                        hostEntry, ssh_key_type(offered.get()));
         if (keptText.isEmpty()) keptText = QStringLiteral("(not readable)");
         const QString text =
             QStringLiteral("WARNING: THE HOST KEY OF ") + where +
             QStringLiteral(" HAS CHANGED. The key kept for it is ") + keptText +
-            QStringLiteral("; the server now shows ") + m_hostKeyFingerprint + QStringLiteral(" (") + keyTypeOf(offered.get()) +
-            QStringLiteral("). Someone may be listening in on the connection (a man-in-the-middle attack), or the "
-                           "server's key was replaced. The connection is refused; if the change is expected, remove "
-                           "the old key from ") +
-            m_options.knownHostsFile + QStringLiteral(" or ") + m_options.sshFolder + QStringLiteral("/known_hosts.");
+            QStringLiteral("; the server now shows ") + m_hostKeyFingerprint + QStringLiteral(" (") +
+            keyTypeOf(offered.get()) +
+            QStringLiteral(
+                "). Someone may be listening in on the connection (a man-in-the-middle attack), or the "
+                "server's key was replaced. The connection is refused; if the change is expected, remove "
+                "the old key from ") +
+            m_options.knownHostsFile + QStringLiteral(" or ") + m_options.sshFolder +
+            QStringLiteral("/known_hosts.");
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Refused);
     }
@@ -149,23 +157,25 @@ void SftpSession::checkHostKey() {
         break;
     case SSH_KNOWN_HOSTS_ERROR:
     default: {
-        const QString text = QStringLiteral("Could not check the host key of ") + where + QStringLiteral(": ") +
-                             sftpPlainText(QByteArray(ssh_get_error(m_ssh)));
+        const QString text = QStringLiteral("Could not check the host key of ") + where +
+                             QStringLiteral(": ") + sftpPlainText(QByteArray(ssh_get_error(m_ssh)));
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::General);
     }
     }
 
-    emit logLine(RemoteLogKind::Status, QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" is unknown"));
+    emit logLine(RemoteLogKind::Status,
+                 QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" is unknown"));
     if (!acceptUnknownHostKey || !acceptUnknownHostKey(m_settings.host, m_hostKeyFingerprint)) {
-        const QString text = QStringLiteral("The host key of ") + where + QStringLiteral(" (") + m_hostKeyFingerprint +
-                             QStringLiteral(") is unknown and was not accepted");
+        const QString text = QStringLiteral("The host key of ") + where + QStringLiteral(" (") +
+                             m_hostKeyFingerprint + QStringLiteral(") is unknown and was not accepted");
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Refused);
     }
 
     char* line = nullptr;
-    if (ssh_session_export_known_hosts_entry(m_ssh, &line) != SSH_OK) fail(QStringLiteral("Could not keep the host key"));
+    if (ssh_session_export_known_hosts_entry(m_ssh, &line) != SSH_OK)
+        fail(QStringLiteral("Could not keep the host key"));
     const QByteArray entryLine = QByteArray(line).trimmed() + '\n';
     ssh_string_free_char(line);
     const QString file = m_options.knownHostsFile;
@@ -181,7 +191,8 @@ void SftpSession::checkHostKey() {
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::LocalFile);
     }
-    emit logLine(RemoteLogKind::Status, QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" kept in ") + file);
+    emit logLine(RemoteLogKind::Status,
+                 QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" kept in ") + file);
 }
 
 bool SftpSession::tryKeyFile(const QString& file, QStringList& tried) {
@@ -203,11 +214,12 @@ bool SftpSession::tryKeyFile(const QString& file, QStringList& tried) {
             tried << QStringLiteral("the key ") + file + QStringLiteral(" (no passphrase given)");
             return false;
         }
-        imported = ssh_pki_import_privkey_file(path.constData(), passphrase->toUtf8().constData(), nullptr, nullptr,
-                                               &privateKey);
+        imported = ssh_pki_import_privkey_file(path.constData(), passphrase->toUtf8().constData(), nullptr,
+                                               nullptr, &privateKey);
     }
     if (imported != SSH_OK) {
-        tried << QStringLiteral("the key ") + file + QStringLiteral(" (could not be read: wrong passphrase?)");
+        tried << QStringLiteral("the key ") + file +
+                     QStringLiteral(" (could not be read: wrong passphrase?)");
         return false;
     }
     const Key owned(privateKey);
@@ -260,7 +272,8 @@ void SftpSession::authenticate() {
             tried << QStringLiteral("the password");
         } else if (methods & SSH_AUTH_METHOD_INTERACTIVE) {
             // A server that asks through keyboard-interactive: one hidden prompt takes the password.
-            sent(QStringLiteral("Password for ") + m_settings.user + QStringLiteral(" (keyboard-interactive)"));
+            sent(QStringLiteral("Password for ") + m_settings.user +
+                 QStringLiteral(" (keyboard-interactive)"));
             int rc = ssh_userauth_kbdint(m_ssh, nullptr, nullptr);
             for (int round = 0; rc == SSH_AUTH_INFO && round < 4; ++round) {
                 const int prompts = ssh_userauth_kbdint_getnprompts(m_ssh);
@@ -284,12 +297,12 @@ void SftpSession::authenticate() {
     if (methods & SSH_AUTH_METHOD_PASSWORD) offered << QStringLiteral("password");
     if (methods & SSH_AUTH_METHOD_INTERACTIVE) offered << QStringLiteral("keyboard-interactive");
     if (methods & SSH_AUTH_METHOD_GSSAPI_MIC) offered << QStringLiteral("GSSAPI");
-    const QString text = QStringLiteral("Login as ") + m_settings.user + QStringLiteral(" failed. Tried: ") +
-                         (tried.isEmpty() ? QStringLiteral("nothing (no agent, key or password to offer)")
-                                          : tried.join(QStringLiteral(", "))) +
-                         QStringLiteral(". The server takes: ") +
-                         (offered.isEmpty() ? QStringLiteral("nothing offered") : offered.join(QStringLiteral(", "))) +
-                         u'.';
+    const QString text =
+        QStringLiteral("Login as ") + m_settings.user + QStringLiteral(" failed. Tried: ") +
+        (tried.isEmpty() ? QStringLiteral("nothing (no agent, key or password to offer)")
+                         : tried.join(QStringLiteral(", "))) +
+        QStringLiteral(". The server takes: ") +
+        (offered.isEmpty() ? QStringLiteral("nothing offered") : offered.join(QStringLiteral(", "))) + u'.';
     emit logLine(RemoteLogKind::Error, text);
     throw QeltoError(text, ErrorCategory::Refused);
 }

@@ -72,7 +72,8 @@ uint32_t SftpPipe::sendWrite(uint64_t offset, const char* data, qsizetype size) 
 
 bool SftpPipe::move() {
     while (m_outDone < m_out.size()) {
-        const int n = ssh_channel_write(m_sftp->channel, m_out.constData() + m_outDone, uint32_t(m_out.size() - m_outDone));
+        const int n = ssh_channel_write(m_sftp->channel, m_out.constData() + m_outDone,
+                                        uint32_t(m_out.size() - m_outDone));
         if (n < 0) return false;
         if (n == 0) break;
         m_outDone += n;
@@ -92,7 +93,8 @@ bool SftpPipe::move() {
         }
         m_in.append(buffer, n);
     }
-    return ssh_is_connected(m_ssh) && !ssh_channel_is_eof(m_sftp->channel) && !ssh_channel_is_closed(m_sftp->channel);
+    return ssh_is_connected(m_ssh) && !ssh_channel_is_eof(m_sftp->channel) &&
+           !ssh_channel_is_closed(m_sftp->channel);
 }
 
 std::optional<SftpPipe::Reply> SftpPipe::next(bool& broken) {

@@ -26,10 +26,18 @@ RemoteEntry entryOf(const sftp_attributes_struct& a) {
     RemoteEntry entry;
     entry.name = QByteArray(a.name);
     switch (a.type) {
-    case SSH_FILEXFER_TYPE_REGULAR: entry.kind = RemoteEntry::Kind::File; break;
-    case SSH_FILEXFER_TYPE_DIRECTORY: entry.kind = RemoteEntry::Kind::Folder; break;
-    case SSH_FILEXFER_TYPE_SYMLINK: entry.kind = RemoteEntry::Kind::Link; break;
-    default: entry.kind = RemoteEntry::Kind::Other; break;
+    case SSH_FILEXFER_TYPE_REGULAR:
+        entry.kind = RemoteEntry::Kind::File;
+        break;
+    case SSH_FILEXFER_TYPE_DIRECTORY:
+        entry.kind = RemoteEntry::Kind::Folder;
+        break;
+    case SSH_FILEXFER_TYPE_SYMLINK:
+        entry.kind = RemoteEntry::Kind::Link;
+        break;
+    default:
+        entry.kind = RemoteEntry::Kind::Other;
+        break;
     }
     if (a.flags & SSH_FILEXFER_ATTR_SIZE) entry.size = qint64(a.size);
     if (a.flags & SSH_FILEXFER_ATTR_PERMISSIONS) entry.mode = int(a.permissions & 07777);
@@ -91,8 +99,8 @@ sftp_session_struct* SftpSession::requireOpen(const char* operation) {
     if (!isOpen()) {
         const bool lost = m_broken;
         close();
-        throw QeltoError(QLatin1StringView(operation) +
-                             (lost ? QStringLiteral(": the connection was lost") : QStringLiteral(": not connected")),
+        throw QeltoError(QLatin1StringView(operation) + (lost ? QStringLiteral(": the connection was lost")
+                                                              : QStringLiteral(": not connected")),
                          ErrorCategory::ConnectionLost);
     }
     throwIfCancelled();
@@ -107,7 +115,8 @@ void SftpSession::throwIfCancelled() {
 }
 
 QByteArray SftpSession::resolve(const QByteArray& path) const {
-    if (path.contains('\0')) throw QeltoError(QStringLiteral("A path holds a NUL byte"), ErrorCategory::General);
+    if (path.contains('\0'))
+        throw QeltoError(QStringLiteral("A path holds a NUL byte"), ErrorCategory::General);
     return sftpJoinPath(m_folder, path);
 }
 
@@ -122,8 +131,9 @@ void SftpSession::received(const QString& text) {
 void SftpSession::fail(const QString& what) {
     QString reason;
     ErrorCategory category;
-    const bool connected = m_ssh && ssh_is_connected(m_ssh) &&
-                           (!m_sftp || (!ssh_channel_is_closed(m_sftp->channel) && !ssh_channel_is_eof(m_sftp->channel)));
+    const bool connected =
+        m_ssh && ssh_is_connected(m_ssh) &&
+        (!m_sftp || (!ssh_channel_is_closed(m_sftp->channel) && !ssh_channel_is_eof(m_sftp->channel)));
     const int status = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_OK;
     const QString sshText = m_ssh ? sftpPlainText(QByteArray(ssh_get_error(m_ssh))) : QString();
     if (m_cancel.load()) {
@@ -160,15 +170,16 @@ void SftpSession::changeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Change folder");
     const QByteArray target = resolve(path);
     sent(QStringLiteral("REALPATH ") + quoted(target));
-    const std::unique_ptr<char, decltype(&ssh_string_free_char)> real(sftp_canonicalize_path(sftp, target.constData()),
-                                                                      ssh_string_free_char);
+    const std::unique_ptr<char, decltype(&ssh_string_free_char)> real(
+        sftp_canonicalize_path(sftp, target.constData()), ssh_string_free_char);
     if (!real) fail(QStringLiteral("Could not change to ") + quoted(target));
     const QByteArray folder(real.get());
     sent(QStringLiteral("STAT ") + quoted(folder));
     const Attributes attributes(sftp_stat(sftp, folder.constData()));
     if (!attributes) fail(QStringLiteral("Could not change to ") + quoted(folder));
     if (attributes->type != SSH_FILEXFER_TYPE_DIRECTORY) {
-        const QString text = QStringLiteral("Could not change to ") + quoted(folder) + QStringLiteral(": not a folder");
+        const QString text =
+            QStringLiteral("Could not change to ") + quoted(folder) + QStringLiteral(": not a folder");
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Refused);
     }
@@ -197,8 +208,8 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
     for (qsizetype i : links) {
         throwIfCancelled();
         const QByteArray linkPath = sftpJoinPath(path, entries[i].name);
-        const std::unique_ptr<char, decltype(&ssh_string_free_char)> target(sftp_readlink(sftp, linkPath.constData()),
-                                                                            ssh_string_free_char);
+        const std::unique_ptr<char, decltype(&ssh_string_free_char)> target(
+            sftp_readlink(sftp, linkPath.constData()), ssh_string_free_char);
         // A link the server will not read still lists; it just has no target.
         if (target) entries[i].linkTarget = QByteArray(target.get());
         if (!target && !isOpen()) fail(QStringLiteral("Could not list ") + quoted(path));
@@ -229,7 +240,8 @@ void SftpSession::remove(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Remove");
     const QByteArray target = resolve(path);
     sent(QStringLiteral("REMOVE ") + quoted(target));
-    if (sftp_unlink(sftp, target.constData()) != SSH_OK) fail(QStringLiteral("Could not remove ") + quoted(target));
+    if (sftp_unlink(sftp, target.constData()) != SSH_OK)
+        fail(QStringLiteral("Could not remove ") + quoted(target));
     received(QStringLiteral("Removed"));
 }
 

@@ -27,19 +27,32 @@ SftpStatusMeaning sftpStatusMeaning(int status) {
         return SftpStatusMeaning{QLatin1StringView(text), category};
     };
     switch (status) {
-    case SSH_FX_EOF: return meaning("unexpected end of file", ErrorCategory::Protocol);
-    case SSH_FX_NO_SUCH_FILE: return meaning("no such file or folder", ErrorCategory::Refused);
-    case SSH_FX_PERMISSION_DENIED: return meaning("permission denied", ErrorCategory::Refused);
-    case SSH_FX_FAILURE: return meaning("the server refused", ErrorCategory::Refused);
-    case SSH_FX_BAD_MESSAGE: return meaning("the server did not understand the request", ErrorCategory::Protocol);
+    case SSH_FX_EOF:
+        return meaning("unexpected end of file", ErrorCategory::Protocol);
+    case SSH_FX_NO_SUCH_FILE:
+        return meaning("no such file or folder", ErrorCategory::Refused);
+    case SSH_FX_PERMISSION_DENIED:
+        return meaning("permission denied", ErrorCategory::Refused);
+    case SSH_FX_FAILURE:
+        return meaning("the server refused", ErrorCategory::Refused);
+    case SSH_FX_BAD_MESSAGE:
+        return meaning("the server did not understand the request", ErrorCategory::Protocol);
     case SSH_FX_NO_CONNECTION:
-    case SSH_FX_CONNECTION_LOST: return meaning("connection lost", ErrorCategory::ConnectionLost);
-    case SSH_FX_OP_UNSUPPORTED: return meaning("the server does not support this", ErrorCategory::Refused);
-    case SSH_FX_INVALID_HANDLE: return meaning("the server lost the file handle", ErrorCategory::Protocol);
-    case SSH_FX_NO_SUCH_PATH: return meaning("no such path", ErrorCategory::Refused);
-    case SSH_FX_FILE_ALREADY_EXISTS: return meaning("the name already exists", ErrorCategory::Refused);
-    case SSH_FX_WRITE_PROTECT: return meaning("the medium is write-protected", ErrorCategory::Refused);
-    case SSH_FX_NO_MEDIA: return meaning("no medium", ErrorCategory::Refused);
-    default: return meaning("the server's answer was not understood", ErrorCategory::Protocol);
+    case SSH_FX_CONNECTION_LOST:
+        return meaning("connection lost", ErrorCategory::ConnectionLost);
+    case SSH_FX_OP_UNSUPPORTED:
+        return meaning("the server does not support this", ErrorCategory::Refused);
+    case SSH_FX_INVALID_HANDLE:
+        return meaning("the server lost the file handle", ErrorCategory::Protocol);
+    case SSH_FX_NO_SUCH_PATH:
+        return meaning("no such path", ErrorCategory::Refused);
+    case SSH_FX_FILE_ALREADY_EXISTS:
+        return meaning("the name already exists", ErrorCategory::Refused);
+    case SSH_FX_WRITE_PROTECT:
+        return meaning("the medium is write-protected", ErrorCategory::Refused);
+    case SSH_FX_NO_MEDIA:
+        return meaning("no medium", ErrorCategory::Refused);
+    default:
+        return meaning("the server's answer was not understood", ErrorCategory::Protocol);
     }
 }

@@ -28,7 +28,8 @@ struct FileCloser {
 using RemoteFile = std::unique_ptr<sftp_file_struct, FileCloser>;
 
 QByteArray handleOf(sftp_file_struct* file) {
-    return QByteArray(static_cast<const char*>(ssh_string_data(file->handle)), qsizetype(ssh_string_len(file->handle)));
+    return QByteArray(static_cast<const char*>(ssh_string_data(file->handle)),
+                      qsizetype(ssh_string_len(file->handle)));
 }
 
 } // namespace
@@ -39,7 +40,8 @@ void SftpSession::reportProgress(qint64 done, qint64 total, bool last) {
     emit progress(done, total);
 }
 
-bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData, const std::function<bool(const SftpPipe::Reply&)>& take) {
+bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
+                              const std::function<bool(const SftpPipe::Reply&)>& take) {
     if (!pipe.move()) fail(QStringLiteral("Transfer"));
     bool broken = false;
     bool any = false;
@@ -70,9 +72,10 @@ void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 off
     sent(QStringLiteral("OPEN ") + sftpPlainText(source) + QStringLiteral(" for reading"));
     RemoteFile file(sftp_open(sftp, source.constData(), O_RDONLY, 0));
     if (!file) fail(QStringLiteral("Could not open ") + sftpPlainText(source));
-    const std::unique_ptr<sftp_attributes_struct, decltype(&sftp_attributes_free)> attributes(sftp_fstat(file.get()),
-                                                                                           sftp_attributes_free);
-    const qint64 total = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+    const std::unique_ptr<sftp_attributes_struct, decltype(&sftp_attributes_free)> attributes(
+        sftp_fstat(file.get()), sftp_attributes_free);
+    const qint64 total =
+        attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
     sent(QStringLiteral("READ from ") + QString::number(offset));
     try {
         readPipelined(file.get(), target, offset, total);
@@ -85,11 +88,11 @@ void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 off
 void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total) {
     SftpPipe pipe(m_ssh, m_sftp, handleOf(file));
     std::map<uint32_t, std::pair<qint64, uint32_t>> inFlight; // id: offset, length
-    std::map<qint64, QByteArray> early;                        // answers waiting for those before them
+    std::map<qint64, QByteArray> early;                       // answers waiting for those before them
     qint64 next = offset;
     qint64 written = offset;
     qint64 end = std::numeric_limits<qint64>::max(); // where the server said the file ends
-    std::optional<QeltoError> stop;                    // once set, answers are only drained
+    std::optional<QeltoError> stop;                  // once set, answers are only drained
     QElapsedTimer sinceData;
     sinceData.start();
     m_progressClock.invalidate();
@@ -118,12 +121,14 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
         // A short answer: the rest of that block is asked for again.
         const qint64 after = at + reply.data.size();
         if (reply.data.size() < qsizetype(length) && after < end)
-            inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {after, length - uint32_t(reply.data.size())};
+            inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {
+                after, length - uint32_t(reply.data.size())};
         early[at] = reply.data;
         while (!early.empty() && early.begin()->first == written) {
             const QByteArray& data = early.begin()->second;
             if (target.write(data) != data.size()) {
-                stop.emplace(QStringLiteral("Could not write the local file: ") + target.errorString(), ErrorCategory::LocalFile);
+                stop.emplace(QStringLiteral("Could not write the local file: ") + target.errorString(),
+                             ErrorCategory::LocalFile);
                 break;
             }
             written += data.size();
@@ -142,10 +147,12 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
             sinceData.restart();
             reportProgress(written, total);
         }
-        if (!stop && m_cancel.load()) stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
+        if (!stop && m_cancel.load())
+            stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
     if (!stop && !early.empty())
-        stop.emplace(QStringLiteral("Could not read: the file changed while it was read"), ErrorCategory::Protocol);
+        stop.emplace(QStringLiteral("Could not read: the file changed while it was read"),
+                     ErrorCategory::Protocol);
     if (stop) {
         emit logLine(RemoteLogKind::Error, stop->text());
         throw *stop;
@@ -170,7 +177,8 @@ void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offse
         throw;
     }
     sent(QStringLiteral("CLOSE ") + sftpPlainText(target));
-    if (sftp_close(file.release()) != SSH_OK) fail(QStringLiteral("Could not finish ") + sftpPlainText(target));
+    if (sftp_close(file.release()) != SSH_OK)
+        fail(QStringLiteral("Could not finish ") + sftpPlainText(target));
     received(QStringLiteral("File closed"));
 }
 
@@ -207,7 +215,8 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
         while (!stop && !sourceDone && inFlight.size() < depth && pipe.queued() < 2 * qsizetype(block)) {
             const qint64 got = source.read(buffer.data(), block);
             if (got < 0) {
-                stop.emplace(QStringLiteral("Could not read the local file: ") + source.errorString(), ErrorCategory::LocalFile);
+                stop.emplace(QStringLiteral("Could not read the local file: ") + source.errorString(),
+                             ErrorCategory::LocalFile);
             } else if (got == 0) {
                 sourceDone = true;
             } else {
@@ -219,7 +228,8 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
             sinceData.restart();
             reportProgress(done, total);
         }
-        if (!stop && m_cancel.load()) stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
+        if (!stop && m_cancel.load())
+            stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
     if (stop) {
         emit logLine(RemoteLogKind::Error, stop->text());

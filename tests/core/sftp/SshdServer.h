@@ -22,7 +22,8 @@ public:
     explicit SshdServer(const QString& root) {
         start(QStringLiteral("/usr/bin/python3"),
               {QStringLiteral(QELTO_FIXTURES_DIR "/sshd_server.py"), QStringLiteral("--root"), root,
-               QStringLiteral("--sshd"), QStringLiteral(QELTO_BINARY_DIR "/test-servers/openssh-server/usr/sbin/sshd")});
+               QStringLiteral("--sshd"),
+               QStringLiteral(QELTO_BINARY_DIR "/test-servers/openssh-server/usr/sbin/sshd")});
     }
 
     // The words after "<tag> " on the fixture's line of that tag.
@@ -87,7 +88,8 @@ struct TestHome {
     void addKey(const QString& keyFile, const QString& name) const {
         QDir().mkpath(sshFolder());
         ASSERT_TRUE(QFile::copy(keyFile, sshFolder() + u'/' + name));
-        ASSERT_TRUE(QFile::copy(keyFile + QStringLiteral(".pub"), sshFolder() + u'/' + name + QStringLiteral(".pub")));
+        ASSERT_TRUE(QFile::copy(keyFile + QStringLiteral(".pub"),
+                                sshFolder() + u'/' + name + QStringLiteral(".pub")));
     }
 };
 

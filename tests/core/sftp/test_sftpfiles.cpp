@@ -27,7 +27,8 @@ protected:
         home.addKey(server.keyFile(), QStringLiteral("id_ed25519"));
         session.acceptUnknownHostKey = [](const QString&, const QString&) { return true; };
         session.configure(server.settings(false), home.options());
-        QObject::connect(&session, &RemoteSession::logLine, [this](RemoteLogKind, const QString& t) { log << t; });
+        QObject::connect(&session, &RemoteSession::logLine,
+                         [this](RemoteLogKind, const QString& t) { log << t; });
         session.open();
     }
     QByteArray local(const QByteArray& name) const { return QFile::encodeName(served.path()) + '/' + name; }
@@ -57,7 +58,8 @@ protected:
 void uploadTree(SftpSession& session, const QString& from, const QByteArray& to) {
     session.makeFolder(to);
     const QDir dir(from);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
         const QByteArray target = to + '/' + QFile::encodeName(info.fileName());
         if (info.isDir()) {
             uploadTree(session, info.filePath(), target);
@@ -88,12 +90,25 @@ void downloadTree(SftpSession& session, const QByteArray& from, const QString& t
 
 TEST_F(SftpFiles, HostileNamesListAsTheirBytesAndGoBackUnchanged) {
     const QList<QByteArray> names = {
-        "with space",      "new\nline",       "tab\there",       "\xff\xfe not utf-8", "...",
-        "..hidden",        "-dash",           "back\\slash",     "<b>markup&amp;", "%s%n",
-        "a\xe2\x81\x84" "b", // FRACTION SLASH, looks like "/"
-        "a\xef\xbc\x8f" "b", // FULLWIDTH SOLIDUS
-        "a\xc0\xaf" "b",     // an overlong "/", not UTF-8
-        "trailing ",       "caf\xc3\xa9",     "esc\x1b[31m",
+        "with space",
+        "new\nline",
+        "tab\there",
+        "\xff\xfe not utf-8",
+        "...",
+        "..hidden",
+        "-dash",
+        "back\\slash",
+        "<b>markup&amp;",
+        "%s%n",
+        "a\xe2\x81\x84"
+        "b", // FRACTION SLASH, looks like "/"
+        "a\xef\xbc\x8f"
+        "b", // FULLWIDTH SOLIDUS
+        "a\xc0\xaf"
+        "b", // an overlong "/", not UTF-8
+        "trailing ",
+        "caf\xc3\xa9",
+        "esc\x1b[31m",
     };
     for (const QByteArray& name : names)
         makeLocalFile(local(name), "content of " + name);
@@ -122,7 +137,8 @@ TEST_F(SftpFiles, HostileNamesListAsTheirBytesAndGoBackUnchanged) {
         }
     }
     QSet<QByteArray> expected(names.begin(), names.end());
-    expected << "folder\nnl" << "link";
+    expected << "folder\nnl"
+             << "link";
     EXPECT_EQ(listed, expected);
 
     EXPECT_TRUE(log.contains(QStringLiteral("OPENDIR ") + QString::fromUtf8(serverPath(served.path()))));
@@ -187,8 +203,12 @@ TEST_F(SftpFiles, TreeGoesUpAndComesDownTheSame) {
     const struct {
         const char* name;
         qint64 size;
-    } files[] = {{"tree/top.txt", 10}, {"tree/a/zero", 0}, {"tree/a/b/block", 64 * 1024},
-                 {"tree/a/b/c/odd size", 3 * 64 * 1024 + 17}, {"tree/odd \xc3\xa9 name/n\nl", 1000}, {"tree/.hidden/x", 1}};
+    } files[] = {{"tree/top.txt", 10},
+                 {"tree/a/zero", 0},
+                 {"tree/a/b/block", 64 * 1024},
+                 {"tree/a/b/c/odd size", 3 * 64 * 1024 + 17},
+                 {"tree/odd \xc3\xa9 name/n\nl", 1000},
+                 {"tree/.hidden/x", 1}};
     for (const auto& f : files) {
         QByteArray content;
         for (qint64 i = 0; i < f.size; ++i)

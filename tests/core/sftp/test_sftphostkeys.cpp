@@ -50,7 +50,7 @@ TEST_F(SftpHostKeys, UnknownKeyAcceptedIsKeptPrivatelyAndKnownNextTime) {
     EXPECT_EQ(session.hostKeyFingerprint(), server.fingerprint());
     EXPECT_EQ(QString::fromUtf8(read(home.knownHosts())), entryFor(server, server.hostKey()));
     EXPECT_EQ(QFileInfo(home.knownHosts()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
+                                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
     session.close();
 
     session.acceptUnknownHostKey = nullptr;
@@ -100,7 +100,8 @@ TEST_F(SftpHostKeys, ChangedKeyIsRefusedNamingBothFingerprintsWithoutAsking) {
     QTemporaryDir otherServed;
     const SshdServer other(otherServed.path());
     const QString kept = entryFor(server, other.hostKey());
-    for (const QString& file : QStringList{home.knownHosts(), home.sshFolder() + QStringLiteral("/known_hosts")}) {
+    for (const QString& file :
+         QStringList{home.knownHosts(), home.sshFolder() + QStringLiteral("/known_hosts")}) {
         QFile::remove(home.knownHosts());
         QFile::remove(home.sshFolder() + QStringLiteral("/known_hosts"));
         QDir().mkpath(QFileInfo(file).path());

@@ -20,7 +20,8 @@ protected:
 
     void SetUp() override {
         session.acceptUnknownHostKey = [](const QString&, const QString&) { return true; };
-        QObject::connect(&session, &RemoteSession::logLine, [this](RemoteLogKind, const QString& t) { log << t; });
+        QObject::connect(&session, &RemoteSession::logLine,
+                         [this](RemoteLogKind, const QString& t) { log << t; });
     }
     void configure(bool withPassword, bool agent = false) {
         SftpOptions options = home.options();
@@ -58,14 +59,16 @@ TEST_F(SftpLogin, PasswordLogsInAndAWrongOneIsRefusedNamingWhatWasTried) {
     const QeltoError e = openError();
     EXPECT_EQ(e.category(), ErrorCategory::Refused);
     EXPECT_TRUE(e.text().contains(QStringLiteral("Tried: the password"))) << e.text().toStdString();
-    EXPECT_TRUE(e.text().contains(QStringLiteral("The server takes: public key, password"))) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("The server takes: public key, password")))
+        << e.text().toStdString();
 }
 
 TEST_F(SftpLogin, KeyFileLogsInBeforeAnyPasswordIsTried) {
     home.addKey(server.keyFile(), QStringLiteral("id_ed25519"));
     configure(true);
     session.open();
-    EXPECT_TRUE(log.contains(QStringLiteral("Logged in with the key ") + home.sshFolder() + QStringLiteral("/id_ed25519")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Logged in with the key ") + home.sshFolder() +
+                             QStringLiteral("/id_ed25519")));
     EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("Password for")));
     EXPECT_NO_THROW(session.list({}));
 }
@@ -81,7 +84,9 @@ TEST_F(SftpLogin, ProtectedKeyAsksForItsPassphrase) {
         {{server.passphrase()}, true, ""},
         {{QStringLiteral("wrong"), server.passphrase()}, true, ""},
         {{std::nullopt}, false, "(no passphrase given)"},
-        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false, "(could not be read: wrong passphrase?)"},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         false,
+         "(could not be read: wrong passphrase?)"},
     };
     for (const auto& c : cases) {
         QStringList asked;
@@ -97,7 +102,8 @@ TEST_F(SftpLogin, ProtectedKeyAsksForItsPassphrase) {
         } else {
             const QeltoError e = openError();
             EXPECT_EQ(e.category(), ErrorCategory::Refused);
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Tried: the key ") + keyFile + u' ' + QLatin1StringView(c.tried)))
+            EXPECT_TRUE(e.text().contains(QStringLiteral("Tried: the key ") + keyFile + u' ' +
+                                          QLatin1StringView(c.tried)))
                 << e.text().toStdString();
         }
         EXPECT_EQ(asked.size(), c.answers.size());

@@ -23,12 +23,8 @@ TEST(SftpText, PathsJoinWithoutDecodingTheirBytes) {
     const struct {
         QByteArray folder, path, joined;
     } cases[] = {
-        {"/pub", "a", "/pub/a"},
-        {"/", "a", "/a"},
-        {"/pub/", "a\xff", "/pub/a\xff"},
-        {"/pub", "/etc/x", "/etc/x"},
-        {"/pub", "", "/pub"},
-        {"/pub", "..", "/pub/.."},
+        {"/pub", "a", "/pub/a"},      {"/", "a", "/a"},     {"/pub/", "a\xff", "/pub/a\xff"},
+        {"/pub", "/etc/x", "/etc/x"}, {"/pub", "", "/pub"}, {"/pub", "..", "/pub/.."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sftpJoinPath(c.folder, c.path), c.joined) << c.path.toStdString();

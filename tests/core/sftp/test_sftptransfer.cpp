@@ -74,14 +74,16 @@ protected:
     QString servedFile(const char* name) const { return served.path() + u'/' + QLatin1StringView(name); }
     QString workFile(const char* name) const { return work.path() + u'/' + QLatin1StringView(name); }
     // Runs a transfer of `name` (served) to or from `local`; `during` runs once the first bytes moved.
-    void transfer(bool down, const char* name, const QString& local, const std::function<void()>& during = {}) {
+    void transfer(bool down, const char* name, const QString& local,
+                  const std::function<void()>& during = {}) {
         bool fired = false;
-        const QMetaObject::Connection c = QObject::connect(&session, &RemoteSession::progress, [&](qint64 done, qint64) {
-            if (done > 0 && !fired && during) {
-                fired = true;
-                during();
-            }
-        });
+        const QMetaObject::Connection c =
+            QObject::connect(&session, &RemoteSession::progress, [&](qint64 done, qint64) {
+                if (done > 0 && !fired && during) {
+                    fired = true;
+                    during();
+                }
+            });
         const auto disconnect = qScopeGuard([&] { QObject::disconnect(c); });
         QFile file(local);
         if (down) {
@@ -100,7 +102,9 @@ TEST_F(SftpTransfer, GigabyteDownAndUpComparesEqualWithThrottledProgress) {
     const qint64 size = (qint64(1) << 30) + 12345;
     makeSparseFile(servedFile("big"), size);
     QList<std::pair<qint64, qint64>> reports;
-    QObject::connect(&session, &RemoteSession::progress, [&](qint64 done, qint64 total) { reports.append({done, total}); });
+    QObject::connect(&session, &RemoteSession::progress, [&](qint64 done, qint64 total) {
+        reports.append({done, total});
+    });
 
     QElapsedTimer clock;
     clock.start();
@@ -154,7 +158,8 @@ TEST_F(SftpTransfer, CancelFromAnotherThreadEndsTheTransferAndTheSessionGoesOn) 
         QElapsedTimer clock;
         clock.start();
         try {
-            transfer(down, down ? "big" : "up", down ? workFile("down") : workFile("big"), [&] { moving = true; });
+            transfer(down, down ? "big" : "up", down ? workFile("down") : workFile("big"),
+                     [&] { moving = true; });
             ADD_FAILURE() << "the transfer ended before the cancel";
         } catch (const QeltoError& e) {
             EXPECT_EQ(e.category(), ErrorCategory::Aborted);
@@ -188,7 +193,8 @@ TEST_F(SftpTransfer, LineThatDropsOrStallsMidTransferEndsTheCallNotTheProgram) {
         {false, SIGSTOP, ErrorCategory::Timeout},
     };
     for (const auto& c : cases) {
-        const std::string what = std::string(c.down ? "download, " : "upload, ") + (c.signal == SIGKILL ? "killed" : "stalled");
+        const std::string what =
+            std::string(c.down ? "download, " : "upload, ") + (c.signal == SIGKILL ? "killed" : "stalled");
         session.close();
         open(1500);
         QElapsedTimer clock;
