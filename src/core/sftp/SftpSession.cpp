@@ -65,6 +65,7 @@ void SftpSession::open() {
         connectSocket();
         checkHostKey();
         authenticate();
+        const SftpWatched watch = watched();
         m_sftp = sftp_new(m_ssh);
         if (!m_sftp || sftp_init(m_sftp) != SSH_OK) fail(QStringLiteral("Could not start the file service"));
         sent(QStringLiteral("REALPATH ."));
@@ -93,6 +94,15 @@ void SftpSession::close() {
     m_ssh = nullptr;
     m_broken = false;
     m_folder.clear();
+}
+
+void SftpSession::cancel() {
+    m_cancel.store(true);
+    m_watchdog.cancelRequested();
+}
+
+SftpWatched SftpSession::watched() {
+    return SftpWatched(m_watchdog, ssh_get_fd(m_ssh), m_settings.readTimeout);
 }
 
 sftp_session_struct* SftpSession::requireOpen(const char* operation) {
@@ -136,7 +146,16 @@ void SftpSession::fail(const QString& what) {
         (!m_sftp || (!ssh_channel_is_closed(m_sftp->channel) && !ssh_channel_is_eof(m_sftp->channel)));
     const int status = m_sftp ? sftp_get_error(m_sftp) : SSH_FX_OK;
     const QString sshText = m_ssh ? sftpPlainText(QByteArray(ssh_get_error(m_ssh))) : QString();
-    if (m_cancel.load()) {
+    const SftpWatchdog::Fired cut = m_watchdog.fired();
+    if (cut == SftpWatchdog::Fired::Timeout) {
+        reason = QStringLiteral("the server did not answer in time");
+        category = ErrorCategory::Timeout;
+        m_broken = true;
+    } else if (cut == SftpWatchdog::Fired::Cancel) {
+        reason = QStringLiteral("Operation aborted.");
+        category = ErrorCategory::Aborted;
+        m_broken = true;
+    } else if (m_cancel.load()) {
         reason = QStringLiteral("Operation aborted.");
         category = ErrorCategory::Aborted;
     } else if (!connected || ssh_get_error_code(m_ssh) == SSH_FATAL) {
@@ -168,6 +187,7 @@ QByteArray SftpSession::currentFolder() {
 
 void SftpSession::changeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Change folder");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     sent(QStringLiteral("REALPATH ") + quoted(target));
     const std::unique_ptr<char, decltype(&ssh_string_free_char)> real(
@@ -189,6 +209,7 @@ void SftpSession::changeFolder(const QByteArray& path) {
 
 QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
     sftp_session_struct* sftp = requireOpen("List");
+    const SftpWatched watch = watched();
     const QByteArray path = resolve(folder);
     sent(QStringLiteral("OPENDIR ") + quoted(path));
     const std::unique_ptr<sftp_dir_struct, DirCloser> dir(sftp_opendir(sftp, path.constData()));
@@ -212,7 +233,8 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
             sftp_readlink(sftp, linkPath.constData()), ssh_string_free_char);
         // A link the server will not read still lists; it just has no target.
         if (target) entries[i].linkTarget = QByteArray(target.get());
-        if (!target && !isOpen()) fail(QStringLiteral("Could not list ") + quoted(path));
+        if (!target && (!isOpen() || m_watchdog.fired() != SftpWatchdog::Fired::No))
+            fail(QStringLiteral("Could not list ") + quoted(path));
     }
     received(sftpEntriesText(entries.size()));
     return entries;
@@ -220,6 +242,7 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
 
 void SftpSession::makeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Make folder");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     sent(QStringLiteral("MKDIR ") + quoted(target));
     if (sftp_mkdir(sftp, target.constData(), 0755) != SSH_OK)
@@ -229,6 +252,7 @@ void SftpSession::makeFolder(const QByteArray& path) {
 
 void SftpSession::removeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Remove folder");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     sent(QStringLiteral("RMDIR ") + quoted(target));
     if (sftp_rmdir(sftp, target.constData()) != SSH_OK)
@@ -238,6 +262,7 @@ void SftpSession::removeFolder(const QByteArray& path) {
 
 void SftpSession::remove(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Remove");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     sent(QStringLiteral("REMOVE ") + quoted(target));
     if (sftp_unlink(sftp, target.constData()) != SSH_OK)
@@ -247,6 +272,7 @@ void SftpSession::remove(const QByteArray& path) {
 
 void SftpSession::rename(const QByteArray& from, const QByteArray& to) {
     sftp_session_struct* sftp = requireOpen("Rename");
+    const SftpWatched watch = watched();
     const QByteArray source = resolve(from);
     const QByteArray target = resolve(to);
     sent(QStringLiteral("RENAME ") + quoted(source) + u' ' + quoted(target));
@@ -257,6 +283,7 @@ void SftpSession::rename(const QByteArray& from, const QByteArray& to) {
 
 void SftpSession::changeMode(const QByteArray& path, int mode) {
     sftp_session_struct* sftp = requireOpen("Change mode");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     const QString octal = QString::number(mode & 07777, 8);
     sent(QStringLiteral("SETSTAT ") + quoted(target) + QStringLiteral(" mode ") + octal);

@@ -4,6 +4,7 @@
 #include "core/remote/RemoteSession.h"
 #include "core/sftp/SftpOptions.h"
 #include "core/sftp/SftpPipe.h"
+#include "core/sftp/SftpWatchdog.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -56,7 +57,7 @@ public:
     void rename(const QByteArray& from, const QByteArray& to) override;
     void changeMode(const QByteArray& path, int mode) override;
 
-    void cancel() override { m_cancel.store(true); }
+    void cancel() override;
     void clearCancel() override { m_cancel.store(false); }
 
 private:
@@ -77,6 +78,8 @@ private:
 
     // SftpSession.cpp
     sftp_session_struct* requireOpen(const char* operation);
+    // Watches the blocking calls of the caller's scope (see SftpWatchdog).
+    SftpWatched watched();
     QByteArray resolve(const QByteArray& path) const;
     void sent(const QString& text);
     void received(const QString& text);
@@ -95,4 +98,5 @@ private:
     bool m_broken = false;
     QElapsedTimer m_progressClock;
     std::atomic<bool> m_cancel{false};
+    SftpWatchdog m_watchdog;
 };

@@ -55,7 +55,10 @@ bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Protocol);
     }
-    if (any) return true;
+    if (any) {
+        m_watchdog.touch();
+        return true;
+    }
     pipe.wait(waitSliceMs);
     if (m_settings.readTimeout > 0 && sinceData.elapsed() > m_settings.readTimeout) {
         m_broken = true;
@@ -68,6 +71,7 @@ bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
 
 void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 offset) {
     sftp_session_struct* sftp = requireOpen("Download");
+    const SftpWatched watch = watched();
     const QByteArray source = resolve(path);
     sent(QStringLiteral("OPEN ") + sftpPlainText(source) + QStringLiteral(" for reading"));
     RemoteFile file(sftp_open(sftp, source.constData(), O_RDONLY, 0));
@@ -163,6 +167,7 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
 
 void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {
     sftp_session_struct* sftp = requireOpen("Upload");
+    const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     const int flags = offset > 0 ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
     sent(QStringLiteral("OPEN ") + sftpPlainText(target) + QStringLiteral(" for writing") +

@@ -220,3 +220,47 @@ TEST_F(SftpTransfer, LineThatDropsOrStallsMidTransferEndsTheCallNotTheProgram) {
         server.signalSessions(SIGKILL);
     }
 }
+
+TEST_F(SftpTransfer, StalledServerEndsABlockingCallByTimeoutOrCancel) {
+    const struct {
+        int readTimeout;
+        bool cancel;
+        ErrorCategory expected;
+    } cases[] = {
+        {1500, false, ErrorCategory::Timeout},
+        {60000, true, ErrorCategory::Aborted},
+    };
+    for (const auto& c : cases) {
+        session.close();
+        open(c.readTimeout);
+        server.signalSessions(SIGSTOP);
+        // The cancel comes once the request is on its way, from another thread.
+        std::atomic<bool> asked{false};
+        const QMetaObject::Connection logged =
+            QObject::connect(&session, &RemoteSession::logLine, [&](RemoteLogKind kind, const QString& text) {
+                if (kind == RemoteLogKind::Sent && text.startsWith(QStringLiteral("OPENDIR"))) asked = true;
+            });
+        std::thread canceller;
+        if (c.cancel)
+            canceller = std::thread([&] {
+                while (!asked.load())
+                    std::this_thread::yield();
+                session.cancel();
+            });
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            session.list({});
+            ADD_FAILURE() << "a stalled server listed";
+        } catch (const QeltoError& e) {
+            EXPECT_EQ(e.category(), c.expected) << e.text().toStdString();
+        }
+        asked = true;
+        if (canceller.joinable()) canceller.join();
+        QObject::disconnect(logged);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(session.isOpen());
+        server.signalSessions(SIGKILL);
+        session.clearCancel();
+    }
+}
