@@ -209,7 +209,10 @@ bool SftpSession::tryKeyFile(const QString& file, QStringList& tried) {
     ssh_key_struct* privateKey = nullptr;
     int imported = ssh_pki_import_privkey_file(path.constData(), "", nullptr, nullptr, &privateKey);
     for (int attempt = 0; imported != SSH_OK && attempt < 3; ++attempt) {
+        // The user's answer is no wait on the server.
+        m_watchdog.disarm();
         const std::optional<QString> passphrase = askPassphrase ? askPassphrase(file) : std::nullopt;
+        m_watchdog.arm(ssh_get_fd(m_ssh), m_settings.readTimeout);
         if (!passphrase) {
             tried << QStringLiteral("the key ") + file + QStringLiteral(" (no passphrase given)");
             return false;

@@ -64,8 +64,9 @@ void SftpSession::open() {
     try {
         connectSocket();
         checkHostKey();
-        authenticate();
+        // Watched from here: the host key question above may rightly take the user a while.
         const SftpWatched watch = watched();
+        authenticate();
         m_sftp = sftp_new(m_ssh);
         if (!m_sftp || sftp_init(m_sftp) != SSH_OK) fail(QStringLiteral("Could not start the file service"));
         sent(QStringLiteral("REALPATH ."));
