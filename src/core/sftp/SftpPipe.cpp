@@ -1,6 +1,7 @@
 #include "core/sftp/SftpPipe.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
@@ -82,16 +83,19 @@ bool SftpPipe::move() {
         m_out.clear();
         m_outDone = 0;
     }
-    char buffer[64 * 1024];
+    if (m_inDone > 0) {
+        m_in.remove(0, m_inDone);
+        m_inDone = 0;
+    }
+    constexpr qsizetype chunk = 256 * 1024;
     while (true) {
-        const int n = ssh_channel_read_nonblocking(m_sftp->channel, buffer, sizeof buffer, 0);
+        // Read straight into the end of the input.
+        const qsizetype kept = m_in.size();
+        m_in.resize(kept + chunk);
+        const int n = ssh_channel_read_nonblocking(m_sftp->channel, m_in.data() + kept, uint32_t(chunk), 0);
+        m_in.resize(kept + std::max(n, 0));
         if (n < 0) return false; // an error, or the end of the channel
         if (n == 0) break;
-        if (m_inDone > 0) {
-            m_in.remove(0, m_inDone);
-            m_inDone = 0;
-        }
-        m_in.append(buffer, n);
     }
     return ssh_is_connected(m_ssh) && !ssh_channel_is_eof(m_sftp->channel) &&
            !ssh_channel_is_closed(m_sftp->channel);
@@ -121,7 +125,7 @@ std::optional<SftpPipe::Reply> SftpPipe::next(bool& broken) {
             broken = true;
             return std::nullopt;
         }
-        reply.data = QByteArray(body + 4, size);
+        reply.data = QByteArrayView(body + 4, size);
     } else {
         broken = true;
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 #include <optional>
 
@@ -22,7 +23,7 @@ public:
         uint8_t type = 0; // SSH_FXP_DATA or SSH_FXP_STATUS
         uint32_t id = 0;
         uint32_t status = 0; // for a status
-        QByteArray data;     // for data
+        QByteArrayView data; // for data; valid until the next move()
     };
 
     uint32_t sendRead(uint64_t offset, uint32_t length);

@@ -127,16 +127,25 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
         if (reply.data.size() < qsizetype(length) && after < end)
             inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {
                 after, length - uint32_t(reply.data.size())};
-        early[at] = reply.data;
-        while (!early.empty() && early.begin()->first == written) {
-            const QByteArray& data = early.begin()->second;
-            if (target.write(data) != data.size()) {
-                stop.emplace(QStringLiteral("Could not write the local file: ") + target.errorString(),
-                             ErrorCategory::LocalFile);
-                break;
+        const auto put = [&](QByteArrayView data) {
+            if (target.write(data.data(), data.size()) == data.size()) {
+                written += data.size();
+                return true;
             }
-            written += data.size();
+            stop.emplace(QStringLiteral("Could not write the local file: ") + target.errorString(),
+                         ErrorCategory::LocalFile);
+            return false;
+        };
+        // In order, the bytes go straight from the pipe to the file; early ones wait their turn.
+        if (at != written) {
+            early[at] = reply.data.toByteArray();
+            return true;
+        }
+        if (!put(reply.data)) return true;
+        while (!early.empty() && early.begin()->first == written) {
+            const QByteArray data = early.begin()->second;
             early.erase(early.begin());
+            if (!put(data)) break;
         }
         return true;
     };
