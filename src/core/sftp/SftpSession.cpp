@@ -10,7 +10,8 @@
 
 namespace {
 
-QString quoted(const QByteArray& path) {
+// A path as the log and errors show it.
+QString shown(const QByteArray& path) {
     return sftpPlainText(path);
 }
 
@@ -190,31 +191,31 @@ void SftpSession::changeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Change folder");
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
-    sent(QStringLiteral("REALPATH ") + quoted(target));
+    sent(QStringLiteral("REALPATH ") + shown(target));
     const std::unique_ptr<char, decltype(&ssh_string_free_char)> real(
         sftp_canonicalize_path(sftp, target.constData()), ssh_string_free_char);
-    if (!real) fail(QStringLiteral("Could not change to ") + quoted(target));
+    if (!real) fail(QStringLiteral("Could not change to ") + shown(target));
     const QByteArray folder(real.get());
-    sent(QStringLiteral("STAT ") + quoted(folder));
+    sent(QStringLiteral("STAT ") + shown(folder));
     const Attributes attributes(sftp_stat(sftp, folder.constData()));
-    if (!attributes) fail(QStringLiteral("Could not change to ") + quoted(folder));
+    if (!attributes) fail(QStringLiteral("Could not change to ") + shown(folder));
     if (attributes->type != SSH_FILEXFER_TYPE_DIRECTORY) {
         const QString text =
-            QStringLiteral("Could not change to ") + quoted(folder) + QStringLiteral(": not a folder");
+            QStringLiteral("Could not change to ") + shown(folder) + QStringLiteral(": not a folder");
         emit logLine(RemoteLogKind::Error, text);
         throw QeltoError(text, ErrorCategory::Refused);
     }
     m_folder = folder;
-    received(quoted(folder));
+    received(shown(folder));
 }
 
 QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
     sftp_session_struct* sftp = requireOpen("List");
     const SftpWatched watch = watched();
     const QByteArray path = resolve(folder);
-    sent(QStringLiteral("OPENDIR ") + quoted(path));
+    sent(QStringLiteral("OPENDIR ") + shown(path));
     const std::unique_ptr<sftp_dir_struct, DirCloser> dir(sftp_opendir(sftp, path.constData()));
-    if (!dir) fail(QStringLiteral("Could not list ") + quoted(path));
+    if (!dir) fail(QStringLiteral("Could not list ") + shown(path));
     QList<RemoteEntry> entries;
     QList<qsizetype> links;
     while (true) {
@@ -226,7 +227,7 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
         if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) links.append(entries.size());
         entries.append(entryOf(*attributes));
     }
-    if (!sftp_dir_eof(dir.get())) fail(QStringLiteral("Could not list ") + quoted(path));
+    if (!sftp_dir_eof(dir.get())) fail(QStringLiteral("Could not list ") + shown(path));
     for (qsizetype i : links) {
         throwIfCancelled();
         const QByteArray linkPath = sftpJoinPath(path, entries[i].name);
@@ -235,7 +236,7 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
         // A link the server will not read still lists; it just has no target.
         if (target) entries[i].linkTarget = QByteArray(target.get());
         if (!target && (!isOpen() || m_watchdog.fired() != SftpWatchdog::Fired::No))
-            fail(QStringLiteral("Could not list ") + quoted(path));
+            fail(QStringLiteral("Could not list ") + shown(path));
     }
     received(sftpEntriesText(entries.size()));
     return entries;
@@ -245,9 +246,9 @@ void SftpSession::makeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Make folder");
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
-    sent(QStringLiteral("MKDIR ") + quoted(target));
+    sent(QStringLiteral("MKDIR ") + shown(target));
     if (sftp_mkdir(sftp, target.constData(), 0755) != SSH_OK)
-        fail(QStringLiteral("Could not make the folder ") + quoted(target));
+        fail(QStringLiteral("Could not make the folder ") + shown(target));
     received(QStringLiteral("Folder made"));
 }
 
@@ -255,9 +256,9 @@ void SftpSession::removeFolder(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Remove folder");
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
-    sent(QStringLiteral("RMDIR ") + quoted(target));
+    sent(QStringLiteral("RMDIR ") + shown(target));
     if (sftp_rmdir(sftp, target.constData()) != SSH_OK)
-        fail(QStringLiteral("Could not remove the folder ") + quoted(target));
+        fail(QStringLiteral("Could not remove the folder ") + shown(target));
     received(QStringLiteral("Folder removed"));
 }
 
@@ -265,9 +266,9 @@ void SftpSession::remove(const QByteArray& path) {
     sftp_session_struct* sftp = requireOpen("Remove");
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
-    sent(QStringLiteral("REMOVE ") + quoted(target));
+    sent(QStringLiteral("REMOVE ") + shown(target));
     if (sftp_unlink(sftp, target.constData()) != SSH_OK)
-        fail(QStringLiteral("Could not remove ") + quoted(target));
+        fail(QStringLiteral("Could not remove ") + shown(target));
     received(QStringLiteral("Removed"));
 }
 
@@ -276,9 +277,9 @@ void SftpSession::rename(const QByteArray& from, const QByteArray& to) {
     const SftpWatched watch = watched();
     const QByteArray source = resolve(from);
     const QByteArray target = resolve(to);
-    sent(QStringLiteral("RENAME ") + quoted(source) + u' ' + quoted(target));
+    sent(QStringLiteral("RENAME ") + shown(source) + u' ' + shown(target));
     if (sftp_rename(sftp, source.constData(), target.constData()) != SSH_OK)
-        fail(QStringLiteral("Could not rename ") + quoted(source) + QStringLiteral(" to ") + quoted(target));
+        fail(QStringLiteral("Could not rename ") + shown(source) + QStringLiteral(" to ") + shown(target));
     received(QStringLiteral("Renamed"));
 }
 
@@ -287,8 +288,8 @@ void SftpSession::changeMode(const QByteArray& path, int mode) {
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
     const QString octal = QString::number(mode & 07777, 8);
-    sent(QStringLiteral("SETSTAT ") + quoted(target) + QStringLiteral(" mode ") + octal);
+    sent(QStringLiteral("SETSTAT ") + shown(target) + QStringLiteral(" mode ") + octal);
     if (sftp_chmod(sftp, target.constData(), mode_t(mode & 07777)) != SSH_OK)
-        fail(QStringLiteral("Could not change the mode of ") + quoted(target));
+        fail(QStringLiteral("Could not change the mode of ") + shown(target));
     received(QStringLiteral("Mode ") + octal);
 }
