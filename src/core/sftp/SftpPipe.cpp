@@ -88,7 +88,10 @@ bool SftpPipe::move() {
         m_inDone = 0;
     }
     constexpr qsizetype chunk = 256 * 1024;
-    while (true) {
+    // What our requests in flight can bring at most, and then some: a server that sends without end
+    // is read in turns, never into memory without bound.
+    constexpr qsizetype mostHeld = 8 * 1024 * 1024;
+    while (m_in.size() < mostHeld) {
         // Read straight into the end of the input.
         const qsizetype kept = m_in.size();
         m_in.resize(kept + chunk);

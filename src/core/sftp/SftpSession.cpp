@@ -10,6 +10,9 @@
 
 namespace {
 
+// The most a folder's listing may take, counted as its lines would: the limit of FTP listings.
+constexpr qint64 mostListed = 256 * 1024 * 1024;
+
 // A path as the log and errors show it.
 QString shown(const QByteArray& path) {
     return sftpPlainText(path);
@@ -218,11 +221,15 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
     if (!dir) fail(QStringLiteral("Could not list ") + shown(path));
     QList<RemoteEntry> entries;
     QList<qsizetype> links;
+    qint64 listed = 0; // about what the folder's listing lines would take
     while (true) {
         throwIfCancelled();
         const Attributes attributes(sftp_readdir(sftp, dir.get()));
         if (!attributes) break;
         const QByteArray name(attributes->name);
+        // A server that lists without end is cut off where an FTP listing would be.
+        listed += name.size() + 64;
+        if (listed > mostListed) throw QeltoError(QStringLiteral("Listing too large"), ErrorCategory::Protocol);
         if (name == "." || name == "..") continue;
         if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) links.append(entries.size());
         entries.append(entryOf(*attributes));
