@@ -7,6 +7,7 @@
 #include "core/sftp/SftpText.h"
 
 #include <QIODevice>
+#include <cstdlib>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -26,6 +27,15 @@ struct FileCloser {
     void operator()(sftp_file_struct* file) const { sftp_close(file); }
 };
 using RemoteFile = std::unique_ptr<sftp_file_struct, FileCloser>;
+
+// Frees what sftp_open made for a file without a word to the server: over a connection that is gone a
+// CLOSE could only fail or wait.
+void dropFile(sftp_file_struct* file) {
+    if (!file) return;
+    ssh_string_free(file->handle);
+    std::free(file->name);
+    std::free(file);
+}
 
 QByteArray handleOf(sftp_file_struct* file) {
     return QByteArray(static_cast<const char*>(ssh_string_data(file->handle)),
@@ -84,7 +94,7 @@ void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 off
     try {
         readPipelined(file.get(), target, offset, total);
     } catch (...) {
-        if (m_broken) file.release(); // nothing more goes over the connection, not even a CLOSE
+        if (m_broken) dropFile(file.release()); // nothing more goes over the connection, not even a CLOSE
         throw;
     }
 }
@@ -187,7 +197,7 @@ void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offse
     try {
         writePipelined(file.get(), source, offset, total);
     } catch (...) {
-        if (m_broken) file.release();
+        if (m_broken) dropFile(file.release());
         throw;
     }
     sent(QStringLiteral("CLOSE ") + sftpPlainText(target));

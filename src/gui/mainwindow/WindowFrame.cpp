@@ -99,8 +99,19 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool WindowFrame::filterTitleBar(QEvent* event) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return filterTitleBarMouse(static_cast<QMouseEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+bool WindowFrame::filterTitleBarMouse(QMouseEvent* mouse) {
+    switch (mouse->type()) {
     case QEvent::MouseButtonPress:
         m_titleDrag = mouse->button() == Qt::LeftButton;
         m_titlePress = mouse->globalPosition().toPoint();

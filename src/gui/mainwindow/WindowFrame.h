@@ -10,6 +10,7 @@
 namespace Ui {
 class TMyMenuForm;
 }
+class QMouseEvent;
 class QRubberBand;
 class QWidget;
 
@@ -64,6 +65,7 @@ private:
     // The status field is the title bar too: a drag that starts there moves the window (a click still
     // puts the cursor there), and a double click maximises.
     bool filterTitleBar(QEvent* event);
+    bool filterTitleBarMouse(QMouseEvent* mouse);
 
     Ui::TMyMenuForm& m_ui;
     QWidget* m_window;
