@@ -83,6 +83,13 @@ TMyMenuForm::~TMyMenuForm() {
     for (TTable* table : m_tables->all())
         guarded(this, [table] { table->close(); });
     m_tables->FTPServers->setFileFilter(nullptr);
+    // The concerns go now, in the order they were made, while the form and its widgets are still there:
+    // widgets send events and signals on their way out, and a concern's filter or slot reads the form.
+    // No wait of theirs runs the event loop any more, as none did when they went after the form.
+    m_antiFreeze.reset();
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (!child->isWidgetType() && !qobject_cast<QLayout*>(child)) delete child;
 }
 
 void TMyMenuForm::wireConcerns() {

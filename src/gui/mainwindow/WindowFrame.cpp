@@ -31,13 +31,14 @@ QPoint globalPos(QEvent* event) {
 
 } // namespace
 
-WindowFrame::WindowFrame(Ui::TMyMenuForm& ui, QWidget* window) : QObject(window), m_ui(ui), m_window(window) {
+WindowFrame::WindowFrame(Ui::TMyMenuForm& ui, QWidget* window)
+    : QObject(window), m_ui(ui), m_window(window), m_titleField(ui.ProcessEdit) {
     for (const QString& name : moveSources + resizeSources)
         if (QWidget* w = window->findChild<QWidget*>(name)) w->installEventFilter(this);
     for (const QString& name : resizeSources)
         if (QWidget* w = window->findChild<QWidget*>(name)) w->setCursor(Qt::SizeFDiagCursor);
     window->installEventFilter(this);
-    m_ui.ProcessEdit->installEventFilter(this);
+    m_titleField->installEventFilter(this);
     connect(m_ui.MB003, &QToolButton::clicked, this,
             [this] { userAction(m_window, [this] { m_window->showMinimized(); }); });
     connect(m_ui.MB004, &QToolButton::clicked, this,
@@ -61,7 +62,7 @@ void WindowFrame::initialise() {
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) return filterWindowEvent(event);
-    if (watched == m_ui.ProcessEdit) return filterTitleBar(event);
+    if (watched == m_titleField) return filterTitleBar(event);
     const QString name = watched->objectName();
     if (moveSources.contains(name)) {
         if (event->type() == QEvent::MouseButtonPress &&
@@ -142,7 +143,7 @@ bool WindowFrame::filterWindowEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick:
         // The strip above the panels is the title bar.
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            static_cast<QMouseEvent*>(event)->position().y() <= m_ui.ProcessEdit->geometry().bottom())
+            static_cast<QMouseEvent*>(event)->position().y() <= m_titleField->geometry().bottom())
             guarded(m_window, [this] { toggleMaximised(); });
         break;
     case QEvent::MouseButtonPress:

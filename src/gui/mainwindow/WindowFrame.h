@@ -69,6 +69,10 @@ private:
 
     Ui::TMyMenuForm& m_ui;
     QWidget* m_window;
+    // The status field across the title bar. Held here and not read through m_ui in the event filter:
+    // the form's object goes before its widgets when the window is destroyed, and they still send
+    // events on their way out.
+    QWidget* m_titleField;
     bool m_resizing = false;
     QPoint m_lastPointer;
     QRect m_resizeRect;
