@@ -3,7 +3,6 @@
 #include "core/ftp/ListParse.h"
 #include "core/remote/RemoteSession.h"
 
-#include <QStringView>
 #include <optional>
 
 // A listed entry as every protocol's session hands it out, from the FTP listing parse: the name's bytes,
@@ -12,7 +11,3 @@
 // is how a LIST link target's bytes are told from its text. Nothing for the listed folder itself or its
 // parent ("." and "..", or a folder named by its path).
 std::optional<RemoteEntry> remoteEntry(const TIdFTPListItem& item, bool utf8);
-
-// The mode bits (07777) of a ten-character Unix permission text ("drwsr-xr-t"); -1 for anything else,
-// MLSD's perm letters among them, which say nothing about the mode.
-int unixModeBits(QStringView text);

@@ -3,6 +3,7 @@
 #include "core/ftp/FtpRemoteEntry.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/ftp/TIdLogEvent.h"
+#include "core/remote/ModeText.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -208,8 +209,7 @@ void FtpSession::rename(const QByteArray& from, const QByteArray& to) {
 
 void FtpSession::changeMode(const QByteArray& path, int mode) {
     if (mode < 0 || mode > 07777) throw QeltoError(QStringLiteral("Not a permission mode: %1").arg(mode));
-    // Three digits, or four with a special bit ("644", "4755").
-    m_ftp->Site("CHMOD " + QByteArray::number(mode, 8).rightJustified(3, '0') + ' ' + path);
+    m_ftp->Site("CHMOD " + octalText(mode).toLatin1() + ' ' + path);
 }
 
 void FtpSession::logBlock(RemoteLogKind kind, QString& pending, const QString& block) {

@@ -6,6 +6,7 @@
 #include "core/ftp/ListLineParse.h"
 #include "core/ftp/MlstFacts.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/remote/ModeText.h"
 #include "support/FtpTestSupport.h"
 
 #include <QBuffer>
@@ -107,7 +108,7 @@ TEST(FtpRemoteEntry, ModeBitsOnlyFromAUnixPermissionText) {
                  {"-rwxr-xr-", -1},     {"-rwqr-xr-x", -1},
                  {"-rwtr-xr-x", 0755},  {"", -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(unixModeBits(QString::fromLatin1(c.text)), c.mode) << c.text;
+        EXPECT_EQ(permissionBits(QString::fromLatin1(c.text)), c.mode) << c.text;
 }
 
 TEST(FtpSessionProtocol, FollowsTheTlsMode) {
