@@ -14,14 +14,18 @@ QRect fitKeptWindow(const QRect& kept, const QRect& workArea) {
     return keepOnScreen(QRect(kept.topLeft(), size), workArea);
 }
 
+QStringList rememberRecent(QStringList recent, const QString& text, int max, Qt::CaseSensitivity cs) {
+    const QString added = text.trimmed();
+    if (added.isEmpty()) return recent;
+    recent.removeIf([&](const QString& a) { return a.compare(added, cs) == 0; });
+    recent.prepend(added);
+    while (recent.size() > max)
+        recent.removeLast();
+    return recent;
+}
+
 QStringList rememberAddress(QStringList addresses, const QString& address, int max) {
-    const QString added = address.trimmed();
-    if (added.isEmpty()) return addresses;
-    addresses.removeIf([&](const QString& a) { return a.compare(added, Qt::CaseInsensitive) == 0; });
-    addresses.prepend(added);
-    while (addresses.size() > max)
-        addresses.removeLast();
-    return addresses;
+    return rememberRecent(std::move(addresses), address, max, Qt::CaseInsensitive);
 }
 
 QString remoteFolderKey(const QString& host, quint16 port, const QString& user) {

@@ -15,6 +15,10 @@ QSize firstWindowSize(const QRect& workArea);
 // than last time) and moved wholly into it.
 QRect fitKeptWindow(const QRect& kept, const QRect& workArea);
 
+// A list of recent texts with `text` (trimmed) first: each text once, as `cs` compares them, at most
+// `max`. An empty text changes nothing.
+QStringList rememberRecent(QStringList recent, const QString& text, int max, Qt::CaseSensitivity cs);
+
 // The recent addresses with `address` first: each address once (letter case ignored), at most `max`.
 // An empty address changes nothing.
 QStringList rememberAddress(QStringList addresses, const QString& address, int max = 10);

@@ -1,6 +1,7 @@
 // "Server Directory:" as a path field: a click on it turns it into an edit field that keeps the paths
 // typed before; Enter goes to the typed path, Esc (or leaving the field) puts the label back.
 #include "core/ftp/FtpSession.h"
+#include "core/settings/KeptState.h"
 #include "gui/common/UserAction.h"
 #include "gui/remotebrowser/RemoteBrowser.h"
 #include "ui_MyMenu.h"
@@ -40,10 +41,7 @@ void RemoteBrowser::setUpPathEdit() {
             if (busy() || !m_session.isOpen()) return;
             m_session.unlessClosed([&] { ListRemoteDirectory(path); });
             // Kept once it was reached, the latest first.
-            QStringList paths = m_typedPaths->stringList();
-            paths.removeAll(path);
-            paths.prepend(path);
-            m_typedPaths->setStringList(paths.mid(0, PathsKept));
+            m_typedPaths->setStringList(rememberRecent(m_typedPaths->stringList(), path, PathsKept, Qt::CaseSensitive));
         });
     });
 }

@@ -163,6 +163,10 @@ TEST(KeptState, RecentAddressesKeepTheLastTenEachOnce) {
     EXPECT_EQ(list.first(), QStringLiteral("HOST5"));
     EXPECT_EQ(list.count(QStringLiteral("host5")), 0);
     EXPECT_EQ(rememberAddress(list, QStringLiteral("  ")), list);
+    // Paths typed on a server are told apart by letter case.
+    const QStringList paths = rememberRecent({QStringLiteral("/pub"), QStringLiteral("/x")}, QStringLiteral("/Pub"), 2,
+                                             Qt::CaseSensitive);
+    EXPECT_EQ(paths, QStringList({QStringLiteral("/Pub"), QStringLiteral("/pub")}));
 }
 
 TEST(KeptState, EachLoginHasAFolderKeyOfItsOwn) {
