@@ -104,12 +104,10 @@ void SftpSession::connectSocket() {
                                             QString::number(m_settings.port));
     if (ssh_connect(m_ssh) != SSH_OK) {
         const QString said = sftpPlainText(QByteArray(ssh_get_error(m_ssh)));
-        const bool timedOut = said.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
-                              said.contains(QStringLiteral("timed out"), Qt::CaseInsensitive);
+        const bool timedOut = sftpSaysTimedOut(said);
         const QString text = QStringLiteral("Could not connect to ") + m_settings.host + u':' +
                              QString::number(m_settings.port) + QStringLiteral(": ") + said;
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, timedOut ? ErrorCategory::Timeout : ErrorCategory::ConnectionLost);
+        refuse(text, timedOut ? ErrorCategory::Timeout : ErrorCategory::ConnectionLost);
     }
     const char* banner = ssh_get_serverbanner(m_ssh);
     if (banner) received(sftpPlainText(QByteArray(banner)));
@@ -149,8 +147,7 @@ void SftpSession::checkHostKey() {
                 "the old key from ") +
             m_options.knownHostsFile + QStringLiteral(" or ") + m_options.sshFolder +
             QStringLiteral("/known_hosts.");
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::Refused);
+        refuse(text, ErrorCategory::Refused);
     }
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
@@ -159,8 +156,7 @@ void SftpSession::checkHostKey() {
     default: {
         const QString text = QStringLiteral("Could not check the host key of ") + where +
                              QStringLiteral(": ") + sftpPlainText(QByteArray(ssh_get_error(m_ssh)));
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::General);
+        refuse(text, ErrorCategory::General);
     }
     }
 
@@ -169,8 +165,7 @@ void SftpSession::checkHostKey() {
     if (!acceptUnknownHostKey || !acceptUnknownHostKey(m_settings.host, m_hostKeyFingerprint)) {
         const QString text = QStringLiteral("The host key of ") + where + QStringLiteral(" (") +
                              m_hostKeyFingerprint + QStringLiteral(") is unknown and was not accepted");
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::Refused);
+        refuse(text, ErrorCategory::Refused);
     }
 
     char* line = nullptr;
@@ -188,8 +183,7 @@ void SftpSession::checkHostKey() {
     if (fd >= 0) ::close(fd);
     if (!written) {
         const QString text = QStringLiteral("Could not keep the host key in ") + file;
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::LocalFile);
+        refuse(text, ErrorCategory::LocalFile);
     }
     emit logLine(RemoteLogKind::Status,
                  QStringLiteral("Host key ") + m_hostKeyFingerprint + QStringLiteral(" kept in ") + file);
@@ -306,6 +300,5 @@ void SftpSession::authenticate() {
                          : tried.join(QStringLiteral(", "))) +
         QStringLiteral(". The server takes: ") +
         (offered.isEmpty() ? QStringLiteral("nothing offered") : offered.join(QStringLiteral(", "))) + u'.';
-    emit logLine(RemoteLogKind::Error, text);
-    throw QeltoError(text, ErrorCategory::Refused);
+    refuse(text, ErrorCategory::Refused);
 }

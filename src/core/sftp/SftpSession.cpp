@@ -1,6 +1,7 @@
 #include "core/sftp/SftpSession.h"
 
 #include "core/base/Errors.h"
+#include "core/remote/ModeText.h"
 #include "core/sftp/SftpText.h"
 
 #include <libssh/libssh.h>
@@ -125,8 +126,7 @@ sftp_session_struct* SftpSession::requireOpen(const char* operation) {
 
 void SftpSession::throwIfCancelled() {
     if (!m_cancel.load()) return;
-    emit logLine(RemoteLogKind::Error, QStringLiteral("Operation aborted."));
-    throw QeltoError(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
+    refuse(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
 }
 
 QByteArray SftpSession::resolve(const QByteArray& path) const {
@@ -164,8 +164,7 @@ void SftpSession::fail(const QString& what) {
         reason = QStringLiteral("Operation aborted.");
         category = ErrorCategory::Aborted;
     } else if (!connected || ssh_get_error_code(m_ssh) == SSH_FATAL) {
-        const bool timedOut = sshText.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
-                              sshText.contains(QStringLiteral("timed out"), Qt::CaseInsensitive);
+        const bool timedOut = sftpSaysTimedOut(sshText);
         category = timedOut && connected ? ErrorCategory::Timeout : ErrorCategory::ConnectionLost;
         reason = category == ErrorCategory::Timeout ? QStringLiteral("the server did not answer in time")
                                                     : QStringLiteral("connection lost");
@@ -180,7 +179,10 @@ void SftpSession::fail(const QString& what) {
         reason = sshText.isEmpty() ? QStringLiteral("failed") : sshText;
         category = ErrorCategory::Protocol;
     }
-    const QString text = category == ErrorCategory::Aborted ? reason : what + QStringLiteral(": ") + reason;
+    refuse(category == ErrorCategory::Aborted ? reason : what + QStringLiteral(": ") + reason, category);
+}
+
+void SftpSession::refuse(const QString& text, ErrorCategory category) {
     emit logLine(RemoteLogKind::Error, text);
     throw QeltoError(text, category);
 }
@@ -205,8 +207,7 @@ void SftpSession::changeFolder(const QByteArray& path) {
     if (attributes->type != SSH_FILEXFER_TYPE_DIRECTORY) {
         const QString text =
             QStringLiteral("Could not change to ") + shown(folder) + QStringLiteral(": not a folder");
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::Refused);
+        refuse(text, ErrorCategory::Refused);
     }
     m_folder = folder;
     received(shown(folder));
@@ -229,7 +230,7 @@ QList<RemoteEntry> SftpSession::list(const QByteArray& folder) {
         const QByteArray name(attributes->name);
         // A server that lists without end is cut off where an FTP listing would be.
         listed += name.size() + 64;
-        if (listed > mostListed) throw QeltoError(QStringLiteral("Listing too large"), ErrorCategory::Protocol);
+        if (listed > mostListed) refuse(QStringLiteral("Listing too large"), ErrorCategory::Protocol);
         if (name == "." || name == "..") continue;
         if (attributes->type == SSH_FILEXFER_TYPE_SYMLINK) links.append(entries.size());
         entries.append(entryOf(*attributes));
@@ -294,7 +295,7 @@ void SftpSession::changeMode(const QByteArray& path, int mode) {
     sftp_session_struct* sftp = requireOpen("Change mode");
     const SftpWatched watch = watched();
     const QByteArray target = resolve(path);
-    const QString octal = QString::number(mode & 07777, 8);
+    const QString octal = octalText(mode);
     sent(QStringLiteral("SETSTAT ") + shown(target) + QStringLiteral(" mode ") + octal);
     if (sftp_chmod(sftp, target.constData(), mode_t(mode & 07777)) != SSH_OK)
         fail(QStringLiteral("Could not change the mode of ") + shown(target));

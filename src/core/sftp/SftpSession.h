@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Errors.h"
 #include "core/ftp/ConnectionSettings.h"
 #include "core/remote/RemoteSession.h"
 #include "core/sftp/SftpOptions.h"
@@ -86,6 +87,8 @@ private:
     // Turns the failure of the last libssh call into a QeltoError (and a log line), closing the
     // connection when it is gone or timed out.
     [[noreturn]] void fail(const QString& what);
+    // Logs `text` as an error line and throws it.
+    [[noreturn]] void refuse(const QString& text, ErrorCategory category);
     void throwIfCancelled();
 
     ConnectionSettings m_settings;

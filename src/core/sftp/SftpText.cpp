@@ -18,6 +18,11 @@ QByteArray sftpJoinPath(const QByteArray& folder, const QByteArray& path) {
     return folder + '/' + path;
 }
 
+bool sftpSaysTimedOut(const QString& sshText) {
+    return sshText.contains(QStringLiteral("timeout"), Qt::CaseInsensitive) ||
+           sshText.contains(QStringLiteral("timed out"), Qt::CaseInsensitive);
+}
+
 QString sftpEntriesText(qsizetype count) {
     return count == 1 ? QStringLiteral("1 entry") : QString::number(count) + QStringLiteral(" entries");
 }

@@ -12,6 +12,9 @@ QString sftpPlainText(const QByteArray& serverBytes);
 // "/pub" + "a" -> "/pub/a"; an absolute `path` stays as it is; an empty one is `folder` itself.
 QByteArray sftpJoinPath(const QByteArray& folder, const QByteArray& path);
 
+// Whether an error text of libssh says that a wait ran out.
+bool sftpSaysTimedOut(const QString& sshText);
+
 // A count with its noun: "1 entry", "12 entries".
 QString sftpEntriesText(qsizetype count);
 

@@ -62,8 +62,7 @@ bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
     if (broken) {
         m_broken = true;
         const QString text = QStringLiteral("Transfer: the server's answer was not understood");
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::Protocol);
+        refuse(text, ErrorCategory::Protocol);
     }
     if (any) {
         m_watchdog.touch();
@@ -73,8 +72,7 @@ bool SftpSession::moveAnswers(SftpPipe& pipe, const QElapsedTimer& sinceData,
     if (m_settings.readTimeout > 0 && sinceData.elapsed() > m_settings.readTimeout) {
         m_broken = true;
         const QString text = QStringLiteral("Transfer: the server did not answer in time");
-        emit logLine(RemoteLogKind::Error, text);
-        throw QeltoError(text, ErrorCategory::Timeout);
+        refuse(text, ErrorCategory::Timeout);
     }
     return false;
 }
@@ -176,10 +174,7 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
     if (!stop && !early.empty())
         stop.emplace(QStringLiteral("Could not read: the file changed while it was read"),
                      ErrorCategory::Protocol);
-    if (stop) {
-        emit logLine(RemoteLogKind::Error, stop->text());
-        throw *stop;
-    }
+    if (stop) refuse(stop->text(), stop->category());
     reportProgress(written, total, true);
     received(QString::number(written - offset) + QStringLiteral(" bytes received"));
 }
@@ -255,10 +250,7 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
         if (!stop && m_cancel.load())
             stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
-    if (stop) {
-        emit logLine(RemoteLogKind::Error, stop->text());
-        throw *stop;
-    }
+    if (stop) refuse(stop->text(), stop->category());
     reportProgress(done, total, true);
     received(QString::number(done - offset) + QStringLiteral(" bytes sent"));
 }
