@@ -31,14 +31,13 @@ QPoint globalPos(QEvent* event) {
 
 } // namespace
 
-WindowFrame::WindowFrame(Ui::TMyMenuForm& ui, QWidget* window)
-    : QObject(window), m_ui(ui), m_window(window), m_titleField(ui.ProcessEdit) {
+WindowFrame::WindowFrame(Ui::TMyMenuForm& ui, QWidget* window) : QObject(window), m_ui(ui), m_window(window) {
     for (const QString& name : moveSources + resizeSources)
         if (QWidget* w = window->findChild<QWidget*>(name)) w->installEventFilter(this);
     for (const QString& name : resizeSources)
         if (QWidget* w = window->findChild<QWidget*>(name)) w->setCursor(Qt::SizeFDiagCursor);
     window->installEventFilter(this);
-    m_titleField->installEventFilter(this);
+    m_ui.ProcessEdit->installEventFilter(this);
     connect(m_ui.MB003, &QToolButton::clicked, this,
             [this] { userAction(m_window, [this] { m_window->showMinimized(); }); });
     connect(m_ui.MB004, &QToolButton::clicked, this,
@@ -62,7 +61,7 @@ void WindowFrame::initialise() {
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) return filterWindowEvent(event);
-    if (watched == m_titleField) return filterTitleBar(event);
+    if (watched == m_ui.ProcessEdit) return filterTitleBar(event);
     const QString name = watched->objectName();
     if (moveSources.contains(name)) {
         if (event->type() == QEvent::MouseButtonPress &&
@@ -100,19 +99,10 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool WindowFrame::filterTitleBar(QEvent* event) {
+    // The field gets other events too; only the pointer's carry a button and a place.
+    if (!event->isSinglePointEvent()) return false;
+    const auto* mouse = static_cast<QSinglePointEvent*>(event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return filterTitleBarMouse(static_cast<QMouseEvent*>(event));
-    default:
-        return false;
-    }
-}
-
-bool WindowFrame::filterTitleBarMouse(QMouseEvent* mouse) {
-    switch (mouse->type()) {
     case QEvent::MouseButtonPress:
         m_titleDrag = mouse->button() == Qt::LeftButton;
         m_titlePress = mouse->globalPosition().toPoint();
@@ -143,7 +133,7 @@ bool WindowFrame::filterWindowEvent(QEvent* event) {
     case QEvent::MouseButtonDblClick:
         // The strip above the panels is the title bar.
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            static_cast<QMouseEvent*>(event)->position().y() <= m_titleField->geometry().bottom())
+            static_cast<QMouseEvent*>(event)->position().y() <= m_ui.ProcessEdit->geometry().bottom())
             guarded(m_window, [this] { toggleMaximised(); });
         break;
     case QEvent::MouseButtonPress:

@@ -10,7 +10,6 @@
 namespace Ui {
 class TMyMenuForm;
 }
-class QMouseEvent;
 class QRubberBand;
 class QWidget;
 
@@ -65,14 +64,9 @@ private:
     // The status field is the title bar too: a drag that starts there moves the window (a click still
     // puts the cursor there), and a double click maximises.
     bool filterTitleBar(QEvent* event);
-    bool filterTitleBarMouse(QMouseEvent* mouse);
 
     Ui::TMyMenuForm& m_ui;
     QWidget* m_window;
-    // The status field across the title bar. Held here and not read through m_ui in the event filter:
-    // the form's object goes before its widgets when the window is destroyed, and they still send
-    // events on their way out.
-    QWidget* m_titleField;
     bool m_resizing = false;
     QPoint m_lastPointer;
     QRect m_resizeRect;
