@@ -33,3 +33,26 @@ void ConnectionSettings::applyTo(TIdFTP& ftp) const {
     ftp.setTrustStore(trustStorePath.isEmpty() ? TlsTrustStore() : TlsTrustStore(trustStorePath));
     ftp.setPinnedCertificate(pinnedCertificate);
 }
+
+RemoteProtocol ConnectionSettings::protocol() const {
+    if (sftp) return RemoteProtocol::Sftp;
+    switch (tls) {
+    case TlsMode::None: return RemoteProtocol::Ftp;
+    case TlsMode::Implicit: return RemoteProtocol::FtpsImplicit;
+    case TlsMode::Explicit:
+    case TlsMode::Require: break;
+    }
+    return RemoteProtocol::FtpsExplicit;
+}
+
+void ConnectionSettings::setProtocol(RemoteProtocol protocol) {
+    sftp = protocol == RemoteProtocol::Sftp;
+    switch (protocol) {
+    case RemoteProtocol::Ftp: tls = TlsMode::None; break;
+    case RemoteProtocol::FtpsExplicit:
+        if (tls != TlsMode::Require) tls = TlsMode::Explicit;
+        break;
+    case RemoteProtocol::FtpsImplicit: tls = TlsMode::Implicit; break;
+    case RemoteProtocol::Sftp: break;
+    }
+}

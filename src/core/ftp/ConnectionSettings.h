@@ -2,6 +2,7 @@
 
 #include "core/ftp/FtpSettings.h"
 #include "core/ftp/FtpTypes.h"
+#include "core/remote/RemoteSession.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ TlsMode tlsModeBeside(TlsMode mode, bool encrypted);
 // Everything a connection needs to reach and log in to a server: a plain value, built from the connect
 // bar or a bookmark and copied to every connection made with the same credentials.
 struct ConnectionSettings {
+    // An SSH server's file service instead of FTP; the TLS mode then plays no part.
+    bool sftp = false;
     QString host;
     quint16 port = 21;
     QString user;
@@ -48,7 +51,8 @@ struct ConnectionSettings {
     // Where the certificates the user trusted are kept; empty: the data folder's file. Every connection
     // made from these settings trusts the same certificates.
     QString trustStorePath;
-    // The certificate (SHA-256 fingerprint) the connection must meet; empty: any the checks accept.
+    // The certificate (SHA-256 fingerprint) the connection must meet, or over SFTP the host key
+    // ("SHA256:..."); empty: any the checks accept.
     QString pinnedCertificate;
     // Jobs log in once and keep their transfer connection until the job ends, instead of once per file.
     bool keepTransferConnectionOpen = false;
@@ -56,6 +60,11 @@ struct ConnectionSettings {
     int simultaneousTransfers = 1;
     // What a job does with a file whose target exists.
     WhenFileExists whenFileExists = WhenFileExists::Ask;
+
+    // FTP, FTPS explicit or implicit as the TLS mode says, or SFTP.
+    RemoteProtocol protocol() const;
+    // Chooses the protocol: SFTP, or FTP with the TLS mode it names (plain FTP leaves no TLS).
+    void setProtocol(RemoteProtocol protocol);
 
     // Puts every setting into the connection.
     void applyTo(TIdFTP& ftp) const;

@@ -120,6 +120,14 @@ void SftpSession::checkHostKey() {
     const Key offered(offeredKey);
     m_hostKeyFingerprint = fingerprintOf(offered.get());
     const QString where = m_settings.host + u':' + QString::number(m_settings.port);
+    // A transfer connection of a job meets the key its browsing connection checked, and no other.
+    if (!m_settings.pinnedCertificate.isEmpty()) {
+        if (m_hostKeyFingerprint == m_settings.pinnedCertificate) return;
+        refuse(QStringLiteral("The host key of ") + where + QStringLiteral(" (") + m_hostKeyFingerprint +
+                   QStringLiteral(") is not the one the browsing connection met (") +
+                   m_settings.pinnedCertificate + QStringLiteral("); the connection is refused"),
+               ErrorCategory::Refused);
+    }
 
     const ssh_known_hosts_e state = ssh_session_is_known_server(m_ssh);
     switch (state) {
