@@ -7,8 +7,9 @@ QELTO_BUILD="${QELTO_BUILD:-$QELTO_ROOT/build}"
 
 # Debian 12 packages that building and running Qelto needs (scripts/run): the compiler and Qt with its
 # tools (Designer for the .ui forms), QtKeychain and libsecret (which it loads at run time) for the
-# passwords in the desktop's keyring, python3-pyftpdlib for scripts/demo-server, Xvfb for a machine
-# without a display. None of them starts a service.
+# passwords in the desktop's keyring, python3-pyftpdlib for scripts/demo-server, ssh-keygen (the demo
+# SFTP server's host key) and libwrap0 (which the unpacked sshd loads, and a desktop may lack) for
+# scripts/demo-sshd, Xvfb for a machine without a display. None of them starts a service.
 QELTO_RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
@@ -17,6 +18,7 @@ QELTO_RUN_PACKAGES=(
   qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
   libssh-dev
   python3 python3-pyftpdlib
+  openssh-client libwrap0
   xvfb xauth fonts-dejavu-core
 )
 
@@ -82,14 +84,15 @@ qelto_unpack_test_servers() {
   done
 }
 
-# qelto_unpack_test_server FOLDER PACKAGE BINARY: one package of qelto_unpack_test_servers.
+# qelto_unpack_test_server FOLDER PACKAGE BINARY: one package of qelto_unpack_test_servers. Returns
+# non-zero at the first step that fails, also where the caller tests it (and errexit is off).
 qelto_unpack_test_server() {
   local dir=$1 name=$2 binary=$3
   local stamp="$dir/$name.stamp" deb
   if [ -f "$stamp" ] && [ -x "$dir/$name/$binary" ]; then
     return 0
   fi
-  mkdir -p "$dir/debs"
+  mkdir -p "$dir/debs" || return 1
   deb=$(ls "$dir"/debs/"$name"_*.deb "$QELTO_BUILD"/test-servers/debs/"$name"_*.deb 2>/dev/null | head -n 1 || true)
   if [ -z "$deb" ]; then
     echo "Fetching the $name package to unpack into $dir"
@@ -97,15 +100,23 @@ qelto_unpack_test_server() {
     if ! (cd "$dir/debs" && apt-get download "$name"); then
       local sudo=""
       [ "$(id -u)" -eq 0 ] || sudo="sudo"
-      $sudo apt-get -o DPkg::Lock::Timeout=600 update
-      (cd "$dir/debs" && apt-get download "$name")
+      $sudo apt-get -o DPkg::Lock::Timeout=600 update || return 1
+      (cd "$dir/debs" && apt-get download "$name") || return 1
     fi
-    deb=$(ls "$dir"/debs/"$name"_*.deb | head -n 1)
+    deb=$(ls "$dir"/debs/"$name"_*.deb | head -n 1) && [ -n "$deb" ] || return 1
   fi
-  rm -rf "$dir/$name" "$dir/$name.partial" "$stamp"
-  dpkg-deb -x "$deb" "$dir/$name.partial"
-  mv "$dir/$name.partial" "$dir/$name"
+  rm -rf "$dir/$name" "$dir/$name.partial" "$stamp" || return 1
+  dpkg-deb -x "$deb" "$dir/$name.partial" || return 1
+  mv "$dir/$name.partial" "$dir/$name" || return 1
   basename "$deb" >"$stamp"
+}
+
+# The sshd that qelto_unpack_test_servers unpacks, which scripts/run also starts as its demo SFTP server.
+QELTO_SSHD="$QELTO_BUILD/test-servers/openssh-server/usr/sbin/sshd"
+
+# qelto_unpack_sshd: unpacks only that sshd; non-zero when its package cannot be had or unpacked.
+qelto_unpack_sshd() {
+  qelto_unpack_test_server "$QELTO_BUILD/test-servers" openssh-server usr/sbin/sshd
 }
 
 # qelto_build [target...]: configures build/ and builds the given targets (all when none are given).
