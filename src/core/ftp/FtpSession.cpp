@@ -56,6 +56,7 @@ FtpSession::FtpSession(const QString& platform, QObject* parent)
     m_ftp->OnWork = [this](TWorkMode mode, qint64 count) {
         emit work(mode, count);
         if (m_progressTotal) emit progress(count, *m_progressTotal);
+        if (m_moved) m_moved(count);
     };
     m_ftp->OnWorkEnd = [this](TWorkMode mode) { emit workEnd(mode); };
     m_log->OnSent = [this](const QString&, const QString& block) {
@@ -166,7 +167,12 @@ QList<RemoteEntry> FtpSession::list(const QByteArray& folder) {
     QList<RemoteEntry> entries;
     const bool utf8 = m_ftp->ListResult().utf8;
     m_ftp->forEachListedEntry([&](TIdFTPListItem& item) {
-        if (std::optional<RemoteEntry> entry = remoteEntry(item, utf8)) entries.append(std::move(*entry));
+        std::optional<RemoteEntry> entry = remoteEntry(item, utf8);
+        if (!entry) return;
+        // The listing decoded the name by its own facts (MLSD's charset among them).
+        entry->text = item.FileName;
+        entry->permissions = item.PermissionDisplay;
+        entries.append(std::move(*entry));
     });
     return entries;
 }
@@ -189,6 +195,40 @@ void FtpSession::download(const QByteArray& path, QIODevice& target, qint64 offs
 void FtpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {
     const qint64 total = source.isSequential() ? -1 : source.size() - source.pos();
     transferring(total, [&] { m_ftp->PutFrom(source, path, offset > 0); });
+}
+
+template <class F> void FtpSession::movingFile(const MovedBytes& moved, F&& transfer) {
+    m_moved = moved;
+    try {
+        transfer();
+    } catch (...) {
+        m_moved = nullptr;
+        throw;
+    }
+    m_moved = nullptr;
+}
+
+QString FtpSession::nameText(const QByteArray& name) const {
+    return m_ftp->usingUtf8() && name.isValidUtf8() ? QString::fromUtf8(name) : QString::fromLatin1(name);
+}
+
+QByteArray FtpSession::nameBytes(const QString& text) const {
+    return m_ftp->encodeText(text);
+}
+
+void FtpSession::downloadFile(const QByteArray& path, const QString& localFile, bool canOverwrite,
+                              bool resume, const MovedBytes& moved) {
+    movingFile(moved, [&] { m_ftp->Get(path, localFile, canOverwrite, resume); });
+}
+
+void FtpSession::downloadResumable(const QByteArray& path, const QString& localFile, const QString& partKey,
+                                   qint64 expectedSize, const MovedBytes& moved) {
+    movingFile(moved, [&] { m_ftp->GetResumable(path, localFile, partKey, expectedSize); });
+}
+
+void FtpSession::uploadFile(const QString& localFile, const QByteArray& path, bool append, qint64 from,
+                            const MovedBytes& moved) {
+    movingFile(moved, [&] { m_ftp->Put(localFile, path, append, from); });
 }
 
 void FtpSession::makeFolder(const QByteArray& path) {

@@ -54,6 +54,19 @@ public:
     // SITE CHMOD with the octal mode.
     void changeMode(const QByteArray& path, int mode) override;
 
+    // As the connection's character encoding says: UTF-8 once the server agreed to it, else one byte per
+    // character. Text it cannot carry is refused, never sent with a stand-in.
+    QString nameText(const QByteArray& name) const override;
+    QByteArray nameBytes(const QString& text) const override;
+    // TIdFTP's own Get, GetResumable and Put: a resume only where the server takes REST, and a download
+    // that ends short of the listed size asks the server's SIZE whether the line was cut.
+    void downloadFile(const QByteArray& path, const QString& localFile, bool canOverwrite, bool resume,
+                      const MovedBytes& moved = {}) override;
+    void downloadResumable(const QByteArray& path, const QString& localFile, const QString& partKey,
+                           qint64 expectedSize, const MovedBytes& moved = {}) override;
+    void uploadFile(const QString& localFile, const QByteArray& path, bool append, qint64 from,
+                    const MovedBytes& moved = {}) override;
+
     // True from a close() until the next open(): the user (or the program) ended the connection.
     bool closedOnPurpose() const { return m_closedOnPurpose; }
     // Runs commands on the session; when they fail because the session was closed on purpose meanwhile
@@ -82,6 +95,8 @@ signals:
 private:
     // Runs one transfer, reporting its bytes as progress of `total` (-1: not known).
     template <class F> void transferring(qint64 total, F&& transfer);
+    // Runs one whole-file transfer, reporting its bytes to `moved`.
+    template <class F> void movingFile(const MovedBytes& moved, F&& transfer);
     // Log lines of a block of the dialogue; a line cut between two blocks waits in `pending`.
     void logBlock(RemoteLogKind kind, QString& pending, const QString& block);
 
@@ -91,6 +106,7 @@ private:
     std::atomic<bool> m_cancel{false};
     bool m_closedOnPurpose = false;
     std::optional<qint64> m_progressTotal; // while a download or upload runs
+    MovedBytes m_moved;                    // while a whole-file transfer runs
     QString m_sentPending;
     QString m_receivedPending;
 };

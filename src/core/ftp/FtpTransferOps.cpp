@@ -1,9 +1,9 @@
 // The transfer operations of TIdFTP: List, DirectoryListing, Get and Put.
-#include "core/ftp/FtpTransfer.h"
 #include "core/ftp/FtpErrors.h"
-#include "core/ftp/FtpTransferFile.h"
+#include "core/ftp/FtpTransfer.h"
 #include "core/ftp/ListLineParse.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/remote/TransferFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -37,3 +37,18 @@ QString octalText(int mode) {
 int permissionBits(const QString& text) {
     return isPermissionText(text) ? permissionMode(text) : -1;
 }
+
+QString permissionText(int mode, char type) {
+    if (mode < 0) return QString();
+    QString text(10, u'-');
+    text[0] = QLatin1Char(type);
+    static const char letters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        if (mode & (0400 >> i)) text[i + 1] = QLatin1Char(letters[i]);
+    // The special bits show in the execute places, lower case when execute is set as well.
+    const struct { int bit; int place; char withX; char withoutX; } specials[] = {
+        {04000, 3, 's', 'S'}, {02000, 6, 's', 'S'}, {01000, 9, 't', 'T'}};
+    for (const auto& s : specials)
+        if (mode & s.bit) text[s.place] = QLatin1Char(text[s.place] == u'x' ? s.withX : s.withoutX);
+    return text;
+}

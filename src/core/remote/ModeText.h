@@ -19,3 +19,7 @@ QString octalText(int mode);
 
 // The mode bits of a permission text, or -1 when the text says nothing about the mode.
 int permissionBits(const QString& text);
+
+// The permission text of a mode as listings show it, with `type` as its first character ('d', 'l' or
+// '-'); empty for an unknown mode (-1).
+QString permissionText(int mode, char type);

@@ -1,11 +1,13 @@
 #include "core/transfer/DownloadList.h"
 
 #include "core/base/Errors.h"
-#include "core/ftp/ListParse.h"
+#include "core/ftp/FtpSession.h"
 #include "core/ftp/RemotePath.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/Table.h"
 #include "core/transfer/JobRows.h"
+#include "core/transfer/RemoteChanges.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,10 +20,18 @@
 
 namespace {
 
+bool isLink(const RemoteEntry& e) {
+    return e.kind == RemoteEntry::Kind::Link;
+}
+
+bool isFolder(const RemoteEntry& e) {
+    return e.kind == RemoteEntry::Kind::Folder;
+}
+
 class RemoteWalk {
 public:
-    RemoteWalk(TIdFTP& ftp, TTable& events, ListBuild& build, const ListOptions& options)
-        : m_ftp(ftp), m_events(events), m_build(build), m_options(options) {}
+    RemoteWalk(RemoteSession& session, TTable& events, ListBuild& build, const ListOptions& options)
+        : m_session(session), m_events(events), m_build(build), m_options(options) {}
 
     // Rows for everything inside `folder` (text and raw path), relative local folder `local`.
     void walk(const QString& folder, const QByteArray& rawFolder, const QString& local, int depth) {
@@ -31,51 +41,49 @@ public:
             throw QeltoError(QStringLiteral("The folder %1 lies more than %2 levels deep: the list was not made")
                                  .arg(folder)
                                  .arg(m_options.maxDepth));
-        m_ftp.ChangeDir(rawFolder);
-        const QList<TIdFTPListItem> entries = listHere(folder); // kept: the walk lists deeper folders
-        for (const TIdFTPListItem& e : entries)
-            if (e.ItemType != ditDirectory && usable(e, folder)) add(e, folder, rawFolder, local);
-        for (const TIdFTPListItem& e : entries) {
-            if (e.ItemType != ditDirectory || !usable(e, folder) || !add(e, folder, rawFolder, local)) continue;
-            walk(folder + u'/' + e.FileName, joinRemotePath(rawFolder, e.RawName), local + e.FileName + u'/',
-                 depth + 1);
+        m_session.changeFolder(rawFolder);
+        const QList<RemoteEntry> entries = listHere(folder); // kept: the walk lists deeper folders
+        for (const RemoteEntry& e : entries)
+            if (!isFolder(e) && usable(e, folder)) add(e, folder, rawFolder, local);
+        for (const RemoteEntry& e : entries) {
+            if (!isFolder(e) || !usable(e, folder) || !add(e, folder, rawFolder, local)) continue;
+            walk(folder + u'/' + e.text, joinRemotePath(rawFolder, e.name), local + e.text + u'/', depth + 1);
         }
     }
 
-    // The entries of the current folder (`folder` names it in reports). Where links must be told apart
-    // and the listing came from MLSD, which describes a link by what it leads to, the plain LIST of the
-    // folder settles each entry: a link there is a link here, and a folder it does not show as a folder
-    // is left out. Only the walks that ask pay for the second listing.
-    QList<TIdFTPListItem> listHere(const QString& folder) {
-        m_ftp.List(nullptr, QByteArray(), true);
-        QList<TIdFTPListItem> entries = m_ftp.DirectoryListing();
-        if (!m_options.confirmLinks || !m_ftp.ListResult().mlsd) return entries;
-        const bool anyEntry = std::any_of(entries.cbegin(), entries.cend(), [](const TIdFTPListItem& e) {
-            return e.FileName != u"." && e.FileName != u"..";
-        });
-        if (!anyEntry) return entries;
-        const bool mlis = m_ftp.useMLIS();
-        m_ftp.setUseMLIS(false);
+    // The entries of the current folder (`folder` names it in reports), each with its name as text.
+    // Where links must be told apart and the listing came from FTP's MLSD, which describes a link by what
+    // it leads to, the plain LIST of the folder settles each entry: a link there is a link here, and a
+    // folder it does not show as a folder is left out. Only the walks that ask pay for the second listing.
+    QList<RemoteEntry> listHere(const QString& folder) {
+        QList<RemoteEntry> entries = m_session.list(QByteArray());
+        for (RemoteEntry& e : entries)
+            e.text = m_session.entryText(e);
+        auto* ftp = dynamic_cast<FtpSession*>(&m_session);
+        if (!m_options.confirmLinks || !ftp || !ftp->ftp().ListResult().mlsd || entries.isEmpty())
+            return entries;
+        const bool mlis = ftp->ftp().useMLIS();
+        ftp->ftp().setUseMLIS(false);
+        QList<RemoteEntry> plain;
         try {
-            m_ftp.List(nullptr, QByteArray(), true);
+            plain = ftp->list(QByteArray());
         } catch (...) {
-            m_ftp.setUseMLIS(mlis);
+            ftp->ftp().setUseMLIS(mlis);
             throw;
         }
-        m_ftp.setUseMLIS(mlis);
+        ftp->ftp().setUseMLIS(mlis);
         QSet<QByteArray> folders, links;
-        for (const TIdFTPListItem& e : m_ftp.DirectoryListing()) {
-            if (e.ItemType == ditDirectory) folders.insert(e.RawName);
-            if (isLink(e)) links.insert(e.RawName);
+        for (const RemoteEntry& e : std::as_const(plain)) {
+            if (isFolder(e)) folders.insert(e.name);
+            if (isLink(e)) links.insert(e.name);
         }
-        QList<TIdFTPListItem> settled;
+        QList<RemoteEntry> settled;
         settled.reserve(entries.size());
-        for (TIdFTPListItem& e : entries) {
-            if (links.contains(e.RawName)) {
-                e.ItemType = ditSymbolicLink;
-            } else if (e.ItemType == ditDirectory && !folders.contains(e.RawName) && e.FileName != u"." &&
-                       e.FileName != u"..") {
-                m_build.skipped << folder + u'/' + e.FileName +
+        for (RemoteEntry& e : entries) {
+            if (links.contains(e.name)) {
+                e.kind = RemoteEntry::Kind::Link;
+            } else if (isFolder(e) && !folders.contains(e.name)) {
+                m_build.skipped << folder + u'/' + e.text +
                                        QStringLiteral(" (a folder the plain listing does not show as one)");
                 continue;
             }
@@ -84,22 +92,22 @@ public:
         return settled;
     }
 
-    bool usable(const TIdFTPListItem& e, const QString& folder) {
-        if (e.FileName == u"." || e.FileName == u"..") return false;
+    bool usable(const RemoteEntry& e, const QString& folder) {
         if (isLink(e) && !m_options.linksAsFiles) {
-            m_build.skipped << folder + u'/' + e.FileName + QStringLiteral(" (a link)");
+            m_build.skipped << folder + u'/' + e.text + QStringLiteral(" (a link)");
             return false;
         }
-        if (!isSafeRemoteName(e.FileName)) {
-            m_build.skipped << folder + u'/' + e.FileName + QStringLiteral(" (not a usable file name)");
+        // The text becomes a local path, the bytes a server path: neither may leave the folder.
+        if (!isSafeRemoteName(e.text) || !isSafeRawName(e.name)) {
+            m_build.skipped << folder + u'/' + e.text + QStringLiteral(" (not a usable file name)");
             return false;
         }
         return true;
     }
 
     // Writes the row; false when its local path is taken by an earlier row (the row is then left out).
-    bool add(const TIdFTPListItem& e, const QString& folder, const QByteArray& rawFolder, const QString& local) {
-        const JobRow row = remoteJobRow(e, folder, local);
+    bool add(const RemoteEntry& e, const QString& folder, const QByteArray& rawFolder, const QString& local) {
+        const JobRow row = remoteJobRow(m_session, e, folder, local);
         if (m_options.localNames != LocalNames::Unchecked) {
             const QString key = m_options.localNames == LocalNames::IgnoreCase ? row.local.toCaseFolded() : row.local;
             const auto earlier = m_locals.constFind(key);
@@ -110,17 +118,13 @@ public:
             m_locals.insert(key, row.remote);
         }
         appendJobRow(m_events, row);
-        m_build.rawRemote.append(joinRemotePath(rawFolder, e.RawName));
-        m_build.sizes.append(e.Size);
+        m_build.rawRemote.append(joinRemotePath(rawFolder, e.name));
+        m_build.sizes.append(row.size);
         return true;
     }
 
 private:
-    static bool isLink(const TIdFTPListItem& e) {
-        return e.ItemType == ditSymbolicLink || e.ItemType == ditSymbolicLinkDir;
-    }
-
-    TIdFTP& m_ftp;
+    RemoteSession& m_session;
     TTable& m_events;
     ListBuild& m_build;
     const ListOptions& m_options;
@@ -129,65 +133,74 @@ private:
 
 } // namespace
 
-ListBuild buildDownloadList(TIdFTP& ftp, const QList<RemoteSelection>& selection, TTable& events,
+ListBuild buildDownloadList(RemoteSession& session, const QList<RemoteSelection>& selection, TTable& events,
                             const ListOptions& options) {
     ListBuild build;
     events.emptyDataSet();
-    const QString start = absoluteCurrentDir(ftp);
-    const QByteArray rawStart = ftp.encodeText(start);
+    const QByteArray rawStart = absoluteCurrentFolder(session);
+    const QString start = session.nameText(rawStart);
     build.folder = start;
     build.rawFolder = rawStart;
     const QString base = start == u"/" ? QString() : start;
-    RemoteWalk walk(ftp, events, build, options);
+    RemoteWalk walk(session, events, build, options);
     // The selection's own entries, as the listing of the current folder describes them.
-    const QList<TIdFTPListItem> here = walk.listHere(base);
-    auto find = [&](const RemoteSelection& s) -> const TIdFTPListItem* {
-        for (const TIdFTPListItem& e : here)
-            if (e.RawName == s.rawName || (s.rawName.isEmpty() && e.FileName == s.name)) return &e;
+    const QList<RemoteEntry> here = walk.listHere(base);
+    auto find = [&](const RemoteSelection& s) -> const RemoteEntry* {
+        for (const RemoteEntry& e : here)
+            if (e.name == s.rawName || (s.rawName.isEmpty() && e.text == s.name)) return &e;
         return nullptr;
     };
-    QList<const TIdFTPListItem*> folders, files;
+    QList<const RemoteEntry*> folders, files;
     for (const RemoteSelection& s : selection) {
         if (s.name == u"." || s.name == u"..") continue;
-        const TIdFTPListItem* e = find(s);
+        // A name that can be no entry of the folder (the listing leaves such names out) is no row.
+        if (!isSafeRemoteName(s.name) || (!s.rawName.isEmpty() && !isSafeRawName(s.rawName))) {
+            build.skipped << base + u'/' + s.name + QStringLiteral(" (not a usable file name)");
+            continue;
+        }
+        const RemoteEntry* e = find(s);
         if (!e) {
             // Left out by the plain listing (and said so), or gone.
             if (options.confirmLinks && !build.skipped.isEmpty()) continue;
             throw QeltoError(QStringLiteral("\"%1\" is no longer in the folder %2").arg(s.name, start));
         }
         if (!walk.usable(*e, base)) continue;
-        (e->ItemType == ditDirectory ? folders : files) << e;
+        (isFolder(*e) ? folders : files) << e;
     }
-    QList<const TIdFTPListItem*> written;
-    for (const TIdFTPListItem* e : folders)
+    QList<const RemoteEntry*> written;
+    for (const RemoteEntry* e : folders)
         if (walk.add(*e, base, rawStart, QString())) written << e;
     try {
-        for (const TIdFTPListItem* e : written)
-            walk.walk(base + u'/' + e->FileName, joinRemotePath(rawStart, e->RawName), e->FileName + u'/', 1);
+        for (const RemoteEntry* e : written)
+            walk.walk(base + u'/' + e->text, joinRemotePath(rawStart, e->name), e->text + u'/', 1);
     } catch (...) {
-        // However the walk ended, the connection goes back to where the selection was made.
-        if (ftp.Connected()) {
+        // However the walk ended, the session goes back to where the selection was made.
+        if (session.isOpen()) {
             try {
-                ftp.ChangeDir(rawStart);
+                session.changeFolder(rawStart);
             } catch (const QeltoError&) {
             }
         }
         throw;
     }
-    for (const TIdFTPListItem* e : files)
+    for (const RemoteEntry* e : files)
         walk.add(*e, base, rawStart, QString());
-    if (!written.isEmpty()) ftp.ChangeDir(rawStart);
+    if (!written.isEmpty()) session.changeFolder(rawStart);
     events.first();
     return build;
 }
 
-QString absoluteCurrentDir(TIdFTP& ftp) {
-    const QString folder = ftp.RetrieveCurrentDir();
-    if (!folder.startsWith(u'/'))
+QByteArray absoluteCurrentFolder(RemoteSession& session) {
+    const QByteArray folder = session.currentFolder();
+    if (!folder.startsWith('/'))
         throw QeltoError(QStringLiteral("The server does not say which folder is current (its PWD reply names no "
                                         "absolute path), so no job can be made here"),
                          ErrorCategory::Protocol);
     return folder;
+}
+
+QString absoluteCurrentDir(RemoteSession& session) {
+    return session.nameText(absoluteCurrentFolder(session));
 }
 
 bool folderIgnoresCase(const QString& folder) {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class TIdFTP;
+class RemoteSession;
 class TTable;
 
 // An entry of the remote list the user selected.
@@ -41,8 +41,8 @@ enum class LocalNames {
 
 struct ListOptions {
     // Delete, move and recursive permissions: a folder whose listing facts cannot tell a link from a
-    // real folder (MLSD describes a link by its target) is looked up in the plain LIST as well, and a
-    // link there is left out. Without it such a walk would reach files outside the selection.
+    // real folder (FTP's MLSD describes a link by its target) is looked up in the plain LIST as well,
+    // and a link there is left out. Without it such a walk would reach files outside the selection.
     bool confirmLinks = false;
     // Delete: a link becomes a file row of its own (the link is removed, never what it leads to).
     bool linksAsFiles = false;
@@ -54,18 +54,19 @@ struct ListOptions {
     int maxDepth = 64;
 };
 
-// Writes the job rows of a remote selection made in the connection's current folder: the rows of the
+// Writes the job rows of a remote selection made in the session's current folder: the rows of the
 // selected folders, then each selected folder's contents (files before sub-folders, each sub-folder's
 // row followed by its own contents), then the selected files. Each folder is listed once; links are
 // never followed; a name that cannot be a local path is skipped. A folder that cannot be entered or
-// listed stops the build with its error. The connection ends in the folder it started in.
-ListBuild buildDownloadList(TIdFTP& ftp, const QList<RemoteSelection>& selection, TTable& events,
+// listed stops the build with its error. The session ends in the folder it started in.
+ListBuild buildDownloadList(RemoteSession& session, const QList<RemoteSelection>& selection, TTable& events,
                             const ListOptions& options = {});
 
-// The connection's current folder as an absolute path. A job's rows are absolute paths: a relative one
-// would name another file on a transfer connection, which starts in the login folder. Throws when the
-// server's PWD reply names no absolute folder.
-QString absoluteCurrentDir(TIdFTP& ftp);
+// The session's current folder as an absolute path, as the server's bytes and as text. A job's rows are
+// absolute paths: a relative one would name another file on a transfer connection, which starts in the
+// login folder. Throws when the server names no absolute folder (an FTP PWD reply without one).
+QByteArray absoluteCurrentFolder(RemoteSession& session);
+QString absoluteCurrentDir(RemoteSession& session);
 
 // Whether the file system holding `folder` ignores letter case (tried with a file of its own).
 bool folderIgnoresCase(const QString& folder);

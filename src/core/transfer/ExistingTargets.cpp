@@ -1,8 +1,7 @@
 // What a job does with a file whose target is there already: the setting, or the question, and the
 // answer's effect on the row (Replace, Replace if newer, Resume, Rename, Skip, Cancel).
 #include "core/base/Errors.h"
-#include "core/ftp/ListParse.h"
-#include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/transfer/TransferJob.h"
 #include "core/transfer/TransferSession.h"
 
@@ -38,7 +37,7 @@ bool TransferJob::placeExisting(const ExistingTarget& target, TransferRequest& r
         throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
     }
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
-    if (!m_browsing.Connected())
+    if (!m_browsing.isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     // A failure meanwhile: the row stays as it was, and the job stops.
     if (!m_failure.isEmpty()) return false;
@@ -88,9 +87,8 @@ std::optional<FileFacts> TransferJob::remoteEntry(const QByteArray& rawPath) {
         // the file pass; the rows wait meanwhile, as during a question.
         QHash<QByteArray, FileFacts> entries;
         paused([&] {
-            m_browsing.List(nullptr, folder, true);
-            for (const TIdFTPListItem& e : m_browsing.DirectoryListing())
-                entries.insert(e.RawName, {e.Size, isZeroDate(e.ModifiedDate) ? QDateTime() : e.ModifiedDate});
+            for (const RemoteEntry& e : m_browsing.list(folder))
+                entries.insert(e.name, {std::max<qint64>(e.size, 0), e.time.toLocalTime()});
         });
         listed = m_remoteEntries.insert(folder, entries);
     }

@@ -4,6 +4,7 @@
 #include "core/base/TextFormat.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/ListParse.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/Table.h"
 
 #include <QCryptographicHash>
@@ -34,15 +35,18 @@ void appendJobRow(TTable& events, const JobRow& row) {
     events.post();
 }
 
-JobRow remoteJobRow(const TIdFTPListItem& entry, const QString& folder, const QString& localFolder) {
+JobRow remoteJobRow(const RemoteSession& session, const RemoteEntry& entry, const QString& folder,
+                    const QString& localFolder) {
+    const QString name = session.entryText(entry);
     JobRow row;
-    row.folder = entry.ItemType == ditDirectory;
-    row.name = entry.FileName;
-    row.size = entry.Size;
-    row.modified = entry.ModifiedDate;
-    row.permissions = entry.PermissionDisplay;
-    row.remote = folder + u'/' + entry.FileName;
-    row.local = localFolder + entry.FileName;
+    row.folder = entry.kind == RemoteEntry::Kind::Folder;
+    row.name = name;
+    row.size = std::max<qint64>(entry.size, 0);
+    // The grid shows times as the user's clock reads them.
+    row.modified = entry.time.isValid() ? entry.time.toLocalTime() : zeroDateTime();
+    row.permissions = permissionTextOf(entry);
+    row.remote = folder + u'/' + name;
+    row.local = localFolder + name;
     row.event = row.folder ? QStringLiteral("-") : QStringLiteral("Download Ready");
     return row;
 }

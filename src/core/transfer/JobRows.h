@@ -3,8 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+class RemoteSession;
 class TTable;
-struct TIdFTPListItem;
+struct RemoteEntry;
 
 // What built the job list in FTPEvents; a runner takes only a list of its own kind. Cut is run as a
 // move.
@@ -25,9 +26,10 @@ struct JobRow {
 // Appends the row at the end of the job table, numbered after the rows already there.
 void appendJobRow(TTable& events, const JobRow& row);
 
-// The row of a remote entry listed in `folder` (the server's path), below the local relative folder
-// `localFolder` ("" or ending in "/").
-JobRow remoteJobRow(const TIdFTPListItem& entry, const QString& folder, const QString& localFolder);
+// The row of a remote entry that `session` listed in `folder` (the server's path, as text), below the
+// local relative folder `localFolder` ("" or ending in "/"). Its name is the entry's text.
+JobRow remoteJobRow(const RemoteSession& session, const RemoteEntry& entry, const QString& folder,
+                    const QString& localFolder);
 
 // A name from a server that may become part of a local path: not empty, not "." or "..", and without
 // "/", NUL or another control character.

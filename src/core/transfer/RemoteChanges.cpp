@@ -2,23 +2,25 @@
 
 #include "core/base/Errors.h"
 #include "core/browse/RemoteEditing.h"
-#include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/Schemas.h"
 #include "core/tables/Table.h"
 #include "core/transfer/JobRows.h"
 
-PermissionChange changePermissions(TIdFTP& ftp, const RemoteSelection& entry, int mode, bool recursive) {
+PermissionChange changePermissions(RemoteSession& session, const RemoteSelection& entry, int mode,
+                                   bool recursive) {
     PermissionChange change;
-    const QByteArray raw = entry.rawName.isEmpty() ? ftp.encodeText(entry.name) : entry.rawName;
+    const QByteArray raw = entry.rawName.isEmpty() ? session.nameBytes(entry.name) : entry.rawName;
     if (!isSafeRemoteName(entry.name) || !isSafeRawName(raw)) {
         change.skipped << entry.name + QStringLiteral(" (not a usable file name)");
         return change;
     }
     auto chmod = [&](const QByteArray& path, const QString& shown, int bits) {
         try {
-            ftp.Site(QByteArray("CHMOD " + octalText(bits).toLatin1() + ' ' + path));
+            session.changeMode(path, bits);
             ++change.changed;
-        } catch (const FtpReplyError& e) {
+        } catch (const QeltoError& e) {
+            if (!isServerRefusal(e)) throw;
             change.refused << shown + QStringLiteral(": ") + e.text().trimmed();
         }
     };
@@ -32,7 +34,7 @@ PermissionChange changePermissions(TIdFTP& ftp, const RemoteSelection& entry, in
     rows.createDataSet();
     ListOptions options;
     options.confirmLinks = true; // a link to a folder elsewhere must keep its files' modes
-    const ListBuild build = buildDownloadList(ftp, {entry}, rows, options);
+    const ListBuild build = buildDownloadList(session, {entry}, rows, options);
     change.skipped = build.skipped;
     // The rows hold every folder before its contents: backwards, each entry comes before its folder.
     for (int row = rows.recordCount() - 1; row >= 0; --row) {
@@ -43,6 +45,11 @@ PermissionChange changePermissions(TIdFTP& ftp, const RemoteSelection& entry, in
         chmod(path, remote, folder ? folderMode(mode) : mode);
     }
     return change;
+}
+
+bool isServerRefusal(const QeltoError& error) {
+    return dynamic_cast<const FtpReplyError*>(&error) || error.category() == ErrorCategory::Refused ||
+           error.category() == ErrorCategory::Transient;
 }
 
 bool isSafeRawName(const QByteArray& name) {

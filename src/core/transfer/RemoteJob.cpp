@@ -3,7 +3,7 @@
 #include "core/base/Errors.h"
 #include "core/base/TextFormat.h"
 #include "core/ftp/RemotePath.h"
-#include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/Table.h"
 #include "core/transfer/RemoteChanges.h"
 #include "core/transfer/TransferJob.h"
@@ -19,14 +19,14 @@ void TransferJob::startRemote(JobKind kind, const ConnectionSettings& settings, 
     if (running()) throw QeltoError(QStringLiteral("A job is already running"));
     if (kind != JobKind::Cut && kind != JobKind::Copy && kind != JobKind::Delete)
         throw QeltoError(QStringLiteral("Not a remote job"));
-    if (!m_browsing.Connected())
+    if (!m_browsing.isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     m_rawRemote = build.rawRemote;
     m_sizes = build.sizes;
     m_rawFolder = build.rawFolder;
     m_tempFolder = tempFolder;
     m_destination.clear();
-    if (kind != JobKind::Delete) m_destination = m_browsing.encodeText(absoluteCurrentDir(m_browsing));
+    if (kind != JobKind::Delete) m_destination = absoluteCurrentFolder(m_browsing);
     // The rows go in the order they were added: folders before their contents.
     DropSortIndex(m_events);
     start(kind, settings);
@@ -48,14 +48,14 @@ QByteArray TransferJob::destinationOf(int row) const {
 // A row is done only when its command was: the browsing connection must still be there, and a cancel
 // ends the job before the next row.
 void TransferJob::checkRemoteRow() {
-    if (!m_browsing.Connected())
+    if (!m_browsing.isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
 }
 
 // A folder that already exists at the destination stops the job: its files would be overwritten.
 void TransferJob::makeRemoteFolder(int row) {
-    m_browsing.MakeDir(destinationOf(row));
+    m_browsing.makeFolder(destinationOf(row));
 }
 
 void TransferJob::runRows(const QString& type, bool backwards, const QString& action, const QString& done,
@@ -77,16 +77,16 @@ void TransferJob::runRows(const QString& type, bool backwards, const QString& ac
 void TransferJob::runDelete() {
     const QString deleted = QStringLiteral("Deleted");
     runRows(QStringLiteral("File"), false, QStringLiteral("Delete file: "), deleted,
-            [this](int row) { m_browsing.Delete(rawRemotePath(row)); });
+            [this](int row) { m_browsing.remove(rawRemotePath(row)); });
     // Backwards: every folder after the folders inside it, so each is empty by then.
     runRows(QStringLiteral("<DIR>"), true, QStringLiteral("Delete directory: "), deleted,
-            [this](int row) { m_browsing.RemoveDir(rawRemotePath(row)); });
+            [this](int row) { m_browsing.removeFolder(rawRemotePath(row)); });
     complete();
 }
 
 void TransferJob::runMoves() {
     runRows(QStringLiteral("File"), false, QStringLiteral("Move file: "), QStringLiteral("Moved"),
-            [this](int row) { m_browsing.Rename(rawRemotePath(row), destinationOf(row)); });
+            [this](int row) { m_browsing.rename(rawRemotePath(row), destinationOf(row)); });
     complete();
 }
 
@@ -114,7 +114,7 @@ void TransferJob::copyFile(int row) {
     request.local = m_tempFile;
     TransferSession* session = m_pool->session(0);
     QMetaObject::invokeMethod(session,
-                              [session, settings = m_settings, request] { session->transfer(settings, request); });
+                              [session, login = m_login, request] { session->transfer(login, request); });
 }
 
 void TransferJob::copyUploads() {
@@ -128,7 +128,7 @@ void TransferJob::copyUploads() {
     emit transferBegins(false);
     TransferSession* session = m_pool->session(1);
     QMetaObject::invokeMethod(session,
-                              [session, settings = m_settings, request] { session->transfer(settings, request); });
+                              [session, login = m_login, request] { session->transfer(login, request); });
 }
 
 void TransferJob::copyFinished(qint64 bytes) {

@@ -3,9 +3,9 @@
 #include "core/base/DataFolder.h"
 #include "core/base/Errors.h"
 #include "core/base/TextFormat.h"
-#include "core/ftp/ListParse.h"
-#include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/Table.h"
+#include "core/transfer/RemoteChanges.h"
 #include "core/transfer/TransferPool.h"
 #include "core/transfer/TransferSession.h"
 
@@ -22,7 +22,7 @@ QString nowText() {
 
 } // namespace
 
-TransferJob::TransferJob(TTable& events, TIdFTP& browsing, QObject* parent)
+TransferJob::TransferJob(TTable& events, RemoteSession& browsing, QObject* parent)
     : QObject(parent), m_events(events), m_browsing(browsing), m_pool(new TransferPool(this)),
       m_progressTimer(new QTimer(this)), m_rowTimer(new QTimer(this)) {
     m_progressTimer->setSingleShot(true);
@@ -93,7 +93,7 @@ QByteArray TransferJob::folderOf(const QByteArray& rawPath) {
 
 QByteArray TransferJob::remoteBytes(int row) const {
     const QByteArray raw = m_rawRemote.value(row);
-    return !raw.isEmpty() ? raw : m_browsing.encodeText(m_events.value(row, JobField::Remote).toString());
+    return !raw.isEmpty() ? raw : m_browsing.nameBytes(m_events.value(row, JobField::Remote).toString());
 }
 
 qint64 TransferJob::rowSize(int row) const {
@@ -123,13 +123,13 @@ void TransferJob::startUpload(const ConnectionSettings& settings) {
 
 void TransferJob::prepareTransfers(const ConnectionSettings& settings) {
     if (running()) return;
-    const ConnectionSettings own = TransferPool::sessionSettings(settings, m_browsing);
-    m_pool->prepare(own, own.simultaneousTransfers);
+    const TransferLogin own = TransferPool::sessionLogin(settings, m_browsing);
+    m_pool->prepare(own, own.settings.simultaneousTransfers);
 }
 
 void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
     m_kind = kind;
-    m_settings = TransferPool::sessionSettings(settings, m_browsing);
+    m_login = TransferPool::sessionLogin(settings, m_browsing);
     m_cancelled = false;
     m_failure.clear();
     m_exists = ExistsRule(settings.whenFileExists);
@@ -139,7 +139,7 @@ void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
     m_width = 1;
     m_files.clear();
     // Uploads make their folders on the browsing connection meanwhile.
-    if (kind == JobKind::Upload) m_pool->prepare(m_settings, m_settings.simultaneousTransfers);
+    if (kind == JobKind::Upload) m_pool->prepare(m_login, m_login.settings.simultaneousTransfers);
     try {
         if (kind == JobKind::Delete) {
             runDelete();
@@ -155,7 +155,7 @@ void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
         return;
     }
     // A copy goes down on one session and up on another, a file at a time.
-    m_width = kind == JobKind::Copy ? 1 : m_settings.simultaneousTransfers;
+    m_width = kind == JobKind::Copy ? 1 : m_login.settings.simultaneousTransfers;
     m_files = QList<Running>(kind == JobKind::Copy ? 2 : m_width);
     m_total = m_done = 0;
     m_jobMoved = false;
@@ -179,7 +179,7 @@ void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
 void TransferJob::runFolderPass() {
     const bool download = m_kind == JobKind::Download;
     const bool upload = m_kind == JobKind::Upload;
-    const QString home = !upload || !m_browsing.Connected() ? QString() : m_browsing.RetrieveCurrentDir();
+    const QByteArray home = !upload || !m_browsing.isOpen() ? QByteArray() : m_browsing.currentFolder();
     const int count = m_events.recordCount();
     for (m_row = 0; m_row < count; ++m_row) {
         if (text(JobField::Type) != u"<DIR>") continue;
@@ -196,24 +196,25 @@ void TransferJob::runFolderPass() {
                 throw QeltoError(QStringLiteral("Cannot create the folder ") + folder,
                                  ErrorCategory::LocalFile);
         } else {
-            if (!m_browsing.Connected())
+            if (!m_browsing.isOpen())
                 throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
             QString folder = remote;
             if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-            const QByteArray raw = m_browsing.encodeText(folder);
+            const QByteArray raw = m_browsing.nameBytes(folder);
             try {
-                m_browsing.MakeDir(raw);
+                m_browsing.makeFolder(raw);
                 // Made now: nothing in it can be met.
                 m_remoteEntries.insert(raw, {});
-            } catch (const FtpReplyError&) {
+            } catch (const QeltoError& e) {
                 // A folder that is already there is used as it is.
-                m_browsing.ChangeDir(raw);
+                if (!isServerRefusal(e)) throw;
+                m_browsing.changeFolder(raw);
             }
         }
         markDone(QStringLiteral("Created"));
         stamp(JobField::EndTime);
     }
-    if (!home.isEmpty()) m_browsing.ChangeDir(home);
+    if (!home.isEmpty()) m_browsing.changeFolder(home);
 }
 
 int TransferJob::nextFileRow(int from) const {
@@ -268,7 +269,7 @@ QDateTime rowModified(const TTable& events, int row) {
 
 void TransferJob::startFile(int slot) {
     // A file whose browsing connection is gone is not transferred, and the job stops.
-    if (!m_browsing.Connected())
+    if (!m_browsing.isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
     if (m_kind == JobKind::Copy) {
@@ -340,7 +341,7 @@ void TransferJob::startFile(int slot) {
     m_files[slot] = running;
     TransferSession* session = m_pool->session(slot);
     QMetaObject::invokeMethod(session,
-                              [session, settings = m_settings, request] { session->transfer(settings, request); });
+                              [session, login = m_login, request] { session->transfer(login, request); });
 }
 
 void TransferJob::fileProgress(int slot, qint64 bytes) {

@@ -3,6 +3,7 @@
 #include "core/ftp/ConnectionSettings.h"
 #include "core/transfer/DownloadList.h"
 #include "core/transfer/JobRows.h"
+#include "core/transfer/TransferSession.h"
 #include "core/transfer/WhenExists.h"
 
 #include <QElapsedTimer>
@@ -16,10 +17,9 @@
 #include <optional>
 
 class QTimer;
-class TIdFTP;
+class RemoteSession;
 class TTable;
 class TransferPool;
-struct TransferRequest;
 
 // Runs the download or upload list in FTPEvents: first the folder rows in table order (local folders
 // made below the chosen folder, or remote folders made on the browsing connection), then the file rows
@@ -32,7 +32,9 @@ struct TransferRequest;
 class TransferJob : public QObject {
     Q_OBJECT
 public:
-    TransferJob(TTable& events, TIdFTP& browsing, QObject* parent = nullptr);
+    // `browsing` is the window's connection, whatever its protocol: the job's transfer sessions speak the
+    // same and meet the same server.
+    TransferJob(TTable& events, RemoteSession& browsing, QObject* parent = nullptr);
     ~TransferJob() override;
 
     bool running() const { return m_kind != JobKind::None; }
@@ -151,7 +153,7 @@ private:
     QByteArray remoteBytes(int row) const;
 
     TTable& m_events;
-    TIdFTP& m_browsing;
+    RemoteSession& m_browsing;
     TransferPool* m_pool;
     QTimer* m_progressTimer;
     QTimer* m_rowTimer;
@@ -160,7 +162,7 @@ private:
     QElapsedTimer m_sinceProgress;
 
     JobKind m_kind = JobKind::None;
-    ConnectionSettings m_settings;
+    TransferLogin m_login; // of the job's sessions
     QString m_localRoot;
     QList<QByteArray> m_rawRemote; // by row, from the list build
     QList<qint64> m_sizes;

@@ -1,6 +1,8 @@
 #include "core/transfer/TransferPool.h"
 
+#include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/sftp/SftpSession.h"
 #include "core/transfer/TransferSession.h"
 
 #include <QThread>
@@ -18,14 +20,27 @@ TransferPool::~TransferPool() {
 }
 
 ConnectionSettings TransferPool::sessionSettings(const ConnectionSettings& browsingSettings,
-                                                 const TIdFTP& browsing) {
+                                                 const RemoteSession& browsing) {
     ConnectionSettings settings = browsingSettings;
     settings.passive = true;
     settings.transferType = ftBinary;
     settings.simultaneousTransfers = std::clamp(settings.simultaneousTransfers, 1, MaxSessions);
-    settings.tls = tlsModeBeside(settings.tls, browsing.usingTls());
-    settings.pinnedCertificate = browsing.peerCertificateFingerprint();
+    // The jobs speak what the browsing connection speaks.
+    settings.sftp = browsing.protocol() == RemoteProtocol::Sftp;
+    if (const auto* ftp = dynamic_cast<const FtpSession*>(&browsing)) {
+        settings.tls = tlsModeBeside(settings.tls, ftp->ftp().usingTls());
+        settings.pinnedCertificate = ftp->ftp().peerCertificateFingerprint();
+    } else if (const auto* sftp = dynamic_cast<const SftpSession*>(&browsing)) {
+        settings.pinnedCertificate = sftp->hostKeyFingerprint();
+    }
     return settings;
+}
+
+TransferLogin TransferPool::sessionLogin(const ConnectionSettings& browsingSettings,
+                                         const RemoteSession& browsing) {
+    TransferLogin login{sessionSettings(browsingSettings, browsing), SftpOptions()};
+    if (const auto* sftp = dynamic_cast<const SftpSession*>(&browsing)) login.sftp = sftp->options();
+    return login;
 }
 
 void TransferPool::begin(int count) {
@@ -45,11 +60,11 @@ void TransferPool::begin(int count) {
         session->clearCancel();
 }
 
-void TransferPool::prepare(const ConnectionSettings& settings, int count) {
+void TransferPool::prepare(const TransferLogin& login, int count) {
     begin(count);
     for (int slot = 0; slot < std::clamp(count, 1, MaxSessions); ++slot) {
         TransferSession* session = m_sessions[slot];
-        QMetaObject::invokeMethod(session, [session, settings] { session->prepare(settings); });
+        QMetaObject::invokeMethod(session, [session, login] { session->prepare(login); });
     }
 }
 

@@ -44,7 +44,7 @@ QList<TableColumn> jobColumns(const TTable& events) {
 JobQueue::JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, FtpSession& browsing, QWidget* window)
     : QObject(window), m_ui(ui), m_tables(tables), m_browsing(browsing), m_window(window),
       m_model(new TableModel(*tables.FTPEvents, jobColumns(*tables.FTPEvents), this)),
-      m_job(new TransferJob(*tables.FTPEvents, browsing.ftp(), this)), m_barTimer(new QTimer(this)),
+      m_job(new TransferJob(*tables.FTPEvents, browsing, this)), m_barTimer(new QTimer(this)),
       m_journal(dataSystemFolder()) {
     m_barTimer->setSingleShot(true);
     m_barTimer->setInterval(40);
@@ -203,7 +203,7 @@ void JobQueue::uploadFrom(const QStringList& paths, const QString& base, const Q
     entry.remoteFolder = folder; // below the folder shown; made absolute as it goes in line
     if (queueIfBusy(entry)) return;
     m_pending = JobKind::None;
-    const QString current = absoluteCurrentDir(m_browsing.ftp());
+    const QString current = absoluteCurrentDir(m_browsing);
     const QString remote = folder.isEmpty()              ? current
                            : folder.startsWith(u'/')     ? folder
                                                          : JoinRemotePath(current, folder);
@@ -216,7 +216,7 @@ void JobQueue::buildUploadList() {
     refuseWhileRunning();
     m_pending = JobKind::None;
     const QStringList paths = m_localSelection ? m_localSelection() : QStringList();
-    const QString remote = m_browsing.isOpen() ? absoluteCurrentDir(m_browsing.ftp()) : QString();
+    const QString remote = m_browsing.isOpen() ? absoluteCurrentDir(m_browsing) : QString();
     reportSkipped(
         ::buildUploadList(paths, m_localFolder ? m_localFolder() : QString(), remote, *m_tables.FTPEvents));
 }

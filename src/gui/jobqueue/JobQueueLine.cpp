@@ -121,7 +121,7 @@ void JobQueue::startNextInLine() {
 
 void JobQueue::inFolder(const QString& folder, const std::function<void()>& step) {
     TIdFTP& ftp = m_browsing.ftp();
-    const QString here = absoluteCurrentDir(ftp);
+    const QString here = absoluteCurrentDir(m_browsing);
     ftp.ChangeDir(folder);
     runThenAlways(step, [&] {
         if (ftp.Connected()) ftp.ChangeDir(here);

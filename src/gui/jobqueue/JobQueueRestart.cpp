@@ -144,7 +144,7 @@ void JobQueue::startSaved(const SavedJob& job) {
         beginJob(job.kind == JobKind::Cut ? JobTextKind::Move : JobTextKind::Copy, &build);
         {
             TIdFTP& ftp = m_browsing.ftp();
-            const QString here = absoluteCurrentDir(ftp);
+            const QString here = absoluteCurrentDir(m_browsing);
             ftp.ChangeDir(job.rawDestination);
             runThenAlways(
                 [&] {

@@ -110,13 +110,12 @@ bool JobQueue::buildRemoteList(ListBuild& build, ListOptions options, const std:
     updateStopButton();
     options.cancelled = [this] { return m_buildCancelled; };
     try {
-        runThenAlways(
-            [&] { build = buildDownloadList(m_browsing.ftp(), selection, *m_tables.FTPEvents, options); },
-            [this] {
-                m_building = false;
-                m_ui.DLPLabel->hide();
-                updateStopButton();
-            });
+        runThenAlways([&] { build = buildDownloadList(m_browsing, selection, *m_tables.FTPEvents, options); },
+                      [this] {
+                          m_building = false;
+                          m_ui.DLPLabel->hide();
+                          updateStopButton();
+                      });
     } catch (const QeltoError& e) {
         // Stopped by the user: no list, and no error.
         if (e.category() != ErrorCategory::Aborted || !std::exchange(m_buildCancelled, false)) throw;
@@ -180,7 +179,7 @@ void JobQueue::paste() {
         }
         // A cut moves its entries once; a copy may be pasted again.
         if (entry.kind == JobKind::Cut) m_chosen.reset();
-        entry.destination = busy() ? m_remoteFolder : absoluteCurrentDir(m_browsing.ftp());
+        entry.destination = busy() ? m_remoteFolder : absoluteCurrentDir(m_browsing);
         if (queueIfBusy(entry)) return;
         pasteChosen(entry);
         return;
@@ -280,7 +279,7 @@ void JobQueue::pasteInto(const QList<NamedEntry>& listing) {
     const JobKind kind = std::exchange(m_pending, JobKind::None);
     m_skipped.clear();
     beginJob(kind == JobKind::Cut ? JobTextKind::Move : JobTextKind::Copy, &build);
-    const QByteArray destination = m_browsing.ftp().encodeText(absoluteCurrentDir(m_browsing.ftp()));
+    const QByteArray destination = m_browsing.ftp().encodeText(absoluteCurrentDir(m_browsing));
     startKept(
         kind, &build, [&] { m_job->startRemote(kind, jobSettings(), build, dataTempFolder()); }, QString(),
         destination);

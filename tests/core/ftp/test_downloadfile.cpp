@@ -1,6 +1,6 @@
 // The hidden file a download is written into before it takes the target's place.
 #include "core/base/Errors.h"
-#include "core/ftp/FtpTransferFile.h"
+#include "core/remote/TransferFile.h"
 #include "support/FtpTestSupport.h"
 
 #include <QDir>

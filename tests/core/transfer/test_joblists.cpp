@@ -1,4 +1,5 @@
 // The download and upload lists: row order, values and the names that never become paths.
+#include "JobBrowsing.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Schemas.h"
 #include "core/tables/Table.h"
@@ -41,14 +42,15 @@ TEST(DownloadList, AFolderAndAFileGiveFolderRowsFirstThenFilesBeforeSubFolders) 
     put(root, "pub/a/b/g", "gg");
     put(root, "pub/z.txt", "zzz");
     testsupport::PyFtpServer server(root.path());
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     aim(ftp, server.port(), s("demo"), s("demo"));
     ftp.setPassive(true);
     ftp.Connect();
     ftp.ChangeDir(s("/pub"));
     auto events = jobTable();
     const ListBuild build =
-        buildDownloadList(ftp, {{s("z.txt"), "z.txt", false}, {s("a"), "a", true}}, *events);
+        buildDownloadList(ftpSession, {{s("z.txt"), "z.txt", false}, {s("a"), "a", true}}, *events);
     EXPECT_TRUE(build.skipped.isEmpty());
     EXPECT_EQ(column(*events, JobField::Name), ss({"<a>", "f", "<b>", "g", "z.txt"}));
     EXPECT_EQ(column(*events, JobField::Local), ss({"a", "a/f", "a/b", "a/b/g", "z.txt"}));
@@ -76,14 +78,15 @@ TEST(DownloadList, NamesThatCannotBeLocalPathsAreSkippedAndReported) {
         script << s("D type=file;size=5;modify=20240102030405; ") + name + s("\\r\\n");
     script << s("DX") << s("S 226 done") << s("P 5");
     ScriptedServer server(script);
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     connectPassive(ftp, server.port());
     auto events = jobTable();
     const QList<RemoteSelection> all{{s("../evil"), "../evil", false},
                                      {s("a/b"), "a/b", false},
                                      {s("bell\x07"), "bell\x07", false},
                                      {s("ok.txt"), "ok.txt", false}};
-    const ListBuild build = buildDownloadList(ftp, all, *events);
+    const ListBuild build = buildDownloadList(ftpSession, all, *events);
     EXPECT_EQ(column(*events, JobField::Name), ss({"ok.txt"}));
     EXPECT_EQ(build.skipped.size(), 3) << build.skipped.join(u'|').toStdString();
     EXPECT_TRUE(build.skipped.join(u'|').contains(s("/pub/../evil")));

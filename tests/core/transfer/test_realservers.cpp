@@ -2,6 +2,7 @@
 // "OS.unix=symlink" whatever it leads to: a walk that took it for a file sent SITE CHMOD and RETR
 // through it. Both servers hand out names as the file system's bytes, so "\xC3\xA9" (UTF-8) and
 // "\xE9" (Latin-1) are two files that decode to one name.
+#include "JobBrowsing.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Table.h"
 #include "core/transfer/DownloadList.h"
@@ -51,7 +52,8 @@ protected:
     QTemporaryDir local;
     std::unique_ptr<testsupport::LoginServer> server;
     ConnectionSettings settings;
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     QString pub;
     std::unique_ptr<TTable> events = jobTable();
 };
@@ -86,7 +88,7 @@ protected:
 } // namespace
 
 TEST_F(ProftpdLinks, RecursivePermissionsChangeNeitherTheLinksNorWhatTheyLeadTo) {
-    const PermissionChange change = changePermissions(ftp, {s("a"), "a", true}, 0600, true);
+    const PermissionChange change = changePermissions(ftpSession, {s("a"), "a", true}, 0600, true);
     EXPECT_TRUE(change.refused.isEmpty()) << change.refused.join(u'|').toStdString();
     EXPECT_EQ(mode("pub/a/f.txt"), 0600u);
     EXPECT_EQ(mode("pub/shared/keep.txt"), 0644u);
@@ -95,10 +97,10 @@ TEST_F(ProftpdLinks, RecursivePermissionsChangeNeitherTheLinksNorWhatTheyLeadTo)
 }
 
 TEST_F(ProftpdLinks, ADownloadLeavesOutBothLinksAndBringsTheFile) {
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events);
     expectLinksSkipped(build.skipped);
     EXPECT_EQ(events->recordCount(), 2); // a and a/f.txt
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_EQ(QDir(local.filePath(s("a"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
@@ -110,8 +112,8 @@ TEST_F(ProftpdLinks, DeleteRemovesTheFolderWithItsLinksAndKeepsWhatTheyLeadTo) {
     ListOptions options; // as the window's Delete builds its list
     options.confirmLinks = true;
     options.linksAsFiles = true;
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
-    TransferJob job(*events, ftp);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Delete, settings, build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("pub/a")));
@@ -146,7 +148,7 @@ protected:
 
         ListOptions options;
         options.localNames = LocalNames::Exact;
-        const ListBuild build = buildDownloadList(ftp, {{s("coll"), "coll", true}}, *events, options);
+        const ListBuild build = buildDownloadList(ftpSession, {{s("coll"), "coll", true}}, *events, options);
         // coll and the first of the two; the second is left out, and said.
         ASSERT_EQ(events->recordCount(), 2);
         ASSERT_EQ(build.skipped.size(), 1) << build.skipped.join(u'|').toStdString();
@@ -159,7 +161,7 @@ protected:
         ASSERT_NE(index, -1) << kept.toStdString();
 
         // The job brings the bytes of that file, by the name the server listed.
-        TransferJob job(*events, ftp);
+        TransferJob job(*events, ftpSession);
         const Outcome outcome = runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
         EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
         EXPECT_EQ(QDir(local.filePath(s("coll"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

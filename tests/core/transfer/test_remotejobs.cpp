@@ -1,5 +1,6 @@
 // Remote delete, move and copy jobs and permission changes: command order on the scripted server, the
 // resulting trees on a real one.
+#include "JobBrowsing.h"
 #include "core/base/Errors.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Schemas.h"
@@ -105,7 +106,7 @@ protected:
         ftp.ChangeDir(s("/pub"));
     }
 
-    ListBuild selectA() { return buildDownloadList(ftp, {{s("a"), "a", true}}, *events); }
+    ListBuild selectA() { return buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events); }
 
     bool exists(const char* relative) const { return QFileInfo::exists(root.filePath(s(relative))); }
 
@@ -113,7 +114,8 @@ protected:
     QTemporaryDir temp;
     std::unique_ptr<testsupport::PyFtpServer> server;
     ConnectionSettings settings;
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     std::unique_ptr<TTable> events = jobTable();
 };
 
@@ -124,13 +126,14 @@ TEST(RemoteDelete, FilesForwardThenFoldersBackwardWhateverTheGridSort) {
     script << ss({"C DELE /pub/a/f", "S 250 ok", "C DELE /pub/a/b/g", "S 250 ok", "C RMD /pub/a/b",
                   "S 250 ok", "C RMD /pub/a", "S 250 ok", "P 5"});
     ScriptedServer server(script);
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     connectPassive(ftp, server.port());
     auto events = jobTable();
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events);
     // A title click sorts by Local: a, a/b, a/b/g, a/f.
     SortAndRenumber(*events, s("Local"));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Delete, {}, build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     ftp.Disconnect();
@@ -146,11 +149,12 @@ TEST(RemoteDelete, ARowIsDeletedOnlyWhenItsCommandWasAndRowsFromElsewhereNeverRe
     QStringList script = loginWithMlsd + buildOfTreeA();
     script << ss({"C DELE /pub/a/f", "S 250 ok", "X"});
     ScriptedServer server(script);
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     connectPassive(ftp, server.port());
     auto events = jobTable();
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events);
-    TransferJob job(*events, ftp);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events);
+    TransferJob job(*events, ftpSession);
     Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Delete, {}, build); });
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(column(*events, JobField::Event), ss({"-", "Deleted", "-", "Download Ready"}));
@@ -158,7 +162,8 @@ TEST(RemoteDelete, ARowIsDeletedOnlyWhenItsCommandWasAndRowsFromElsewhereNeverRe
     // A row the list build did not write (a table changed behind the job's back) stops the job before
     // anything is sent for it.
     ScriptedServer second(loggedIn + ss({"P 5"}));
-    TIdFTP other;
+    JobBrowsing otherSession;
+    TIdFTP& other = otherSession.ftp();
     connectQuietly(other, second.port());
     auto foreign = jobTable();
     JobRow row;
@@ -168,7 +173,7 @@ TEST(RemoteDelete, ARowIsDeletedOnlyWhenItsCommandWasAndRowsFromElsewhereNeverRe
     appendJobRow(*foreign, row);
     ListBuild empty;
     empty.rawFolder = "/pub";
-    TransferJob other_job(*foreign, other);
+    TransferJob other_job(*foreign, otherSession);
     outcome = runJob(other_job, *foreign, [&] { other_job.startRemote(JobKind::Delete, {}, empty); });
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.error.contains(s("/etc/passwd"))) << outcome.error.toStdString();
@@ -206,19 +211,20 @@ TEST(RemotePermissions, ATreeChangesEachEntryBeforeItsFolderAndGoesOnAfterARefus
                   "C SITE CHMOD 644 /pub/a/f", "S 200 ok", "C SITE CHMOD 755 /pub/a", "S 200 ok",
                   "C SITE CHMOD 4750 z.txt", "S 200 ok", "P 5"});
     ScriptedServer server(script);
-    TIdFTP ftp;
+    JobBrowsing ftpSession;
+    TIdFTP& ftp = ftpSession.ftp();
     connectPassive(ftp, server.port());
-    PermissionChange change = changePermissions(ftp, {s("a"), "a", true}, 0644, true);
+    PermissionChange change = changePermissions(ftpSession, {s("a"), "a", true}, 0644, true);
     EXPECT_EQ(change.changed, 3);
     ASSERT_EQ(change.refused.size(), 1);
     EXPECT_TRUE(change.refused.first().startsWith(s("/pub/a/b/g: Not allowed")))
         << change.refused.first().toStdString();
     // A single file is named as the listing has it, relative to the folder.
-    change = changePermissions(ftp, {s("z.txt"), "z.txt", false}, 04750, true);
+    change = changePermissions(ftpSession, {s("z.txt"), "z.txt", false}, 04750, true);
     EXPECT_EQ(change.changed, 1);
     // Names that would reach another entry are never sent.
     for (const char* name : {"..", ".", "a/b", "x\r\nDELE y"}) {
-        change = changePermissions(ftp, {s(name), QByteArray(name), false}, 0777, false);
+        change = changePermissions(ftpSession, {s(name), QByteArray(name), false}, 0777, false);
         EXPECT_EQ(change.changed, 0) << name;
         EXPECT_EQ(change.skipped.size(), 1) << name;
     }
@@ -231,7 +237,7 @@ TEST(RemotePermissions, ATreeChangesEachEntryBeforeItsFolderAndGoesOnAfterARefus
 TEST_F(RemoteTreeTest, CopyRecreatesTheTreeInTheCurrentFolderThroughTemporaryFiles) {
     const ListBuild build = selectA();
     ftp.ChangeDir(s("/dst"));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome =
         runJob(job, *events, [&] { job.startRemote(JobKind::Copy, settings, build, temp.path()); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
@@ -248,7 +254,7 @@ TEST_F(RemoteTreeTest, CopyRecreatesTheTreeInTheCurrentFolderThroughTemporaryFil
 TEST_F(RemoteTreeTest, MoveRenamesEachFileIntoTheCurrentFolderAndLeavesTheSourceFoldersEmpty) {
     const ListBuild build = selectA();
     ftp.ChangeDir(s("/dst"));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Cut, settings, build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_EQ(readFile(root.filePath(s("dst/a/f"))), QByteArray("f"));
@@ -263,7 +269,7 @@ TEST_F(RemoteTreeTest, AFolderThatExistsAtTheDestinationStopsTheCopyBeforeAnyFil
     QDir(root.path()).mkpath(s("dst/a"));
     const ListBuild build = selectA();
     ftp.ChangeDir(s("/dst"));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome =
         runJob(job, *events, [&] { job.startRemote(JobKind::Copy, settings, build, temp.path()); });
     EXPECT_FALSE(outcome.completed);
@@ -278,7 +284,7 @@ TEST_F(RemoteTreeTest, ACopyThatFailsRemovesItsTemporaryFile) {
     ftp.ChangeDir(s("/dst"));
     // The file vanishes between the list and the copy.
     QFile::remove(root.filePath(s("pub/a/f")));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome =
         runJob(job, *events, [&] { job.startRemote(JobKind::Copy, settings, build, temp.path()); });
     EXPECT_FALSE(outcome.completed);
@@ -310,8 +316,8 @@ TEST_F(LinkedTreeTest, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
     ListOptions options;
     options.confirmLinks = true;
     options.linksAsFiles = true;
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
-    TransferJob job(*events, ftp);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Delete, settings, build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_FALSE(exists("pub/a"));
@@ -320,7 +326,7 @@ TEST_F(LinkedTreeTest, DeleteRemovesTheLinksAndNeverWhatTheyLeadTo) {
 }
 
 TEST_F(LinkedTreeTest, RecursivePermissionsAndMovesLeaveLinksAndTheirTargetsAlone) {
-    const PermissionChange change = changePermissions(ftp, {s("a"), "a", true}, 0600, true);
+    const PermissionChange change = changePermissions(ftpSession, {s("a"), "a", true}, 0600, true);
     EXPECT_EQ(mode("pub/shared/keep.txt"), 0644u);
     EXPECT_EQ(mode("pub/a/f"), 0600u);
     const QString skipped = change.skipped.join(u'|');
@@ -328,9 +334,9 @@ TEST_F(LinkedTreeTest, RecursivePermissionsAndMovesLeaveLinksAndTheirTargetsAlon
 
     ListOptions options;
     options.confirmLinks = true;
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
     ftp.ChangeDir(s("/dst"));
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startRemote(JobKind::Cut, settings, build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_EQ(readFile(root.filePath(s("pub/shared/keep.txt"))), QByteArray("keep"));
@@ -348,12 +354,13 @@ TEST(DownloadList, NamesThatDecodeAlikeKeepTheirOwnBytesAndOneLocalTarget) {
            << ss({"C CWD /pub", "S 250 ok", "P 5"});
     for (const LocalNames names : {LocalNames::Exact, LocalNames::IgnoreCase}) {
         ScriptedServer server(script);
-        TIdFTP ftp;
+        JobBrowsing ftpSession;
+        TIdFTP& ftp = ftpSession.ftp();
         connectPassive(ftp, server.port());
         auto events = jobTable();
         ListOptions options;
         options.localNames = names;
-        const ListBuild build = buildDownloadList(ftp, {{s("coll"), "coll", true}}, *events, options);
+        const ListBuild build = buildDownloadList(ftpSession, {{s("coll"), "coll", true}}, *events, options);
         // Each row keeps the bytes the server listed, by row.
         ASSERT_EQ(build.rawRemote.size(), events->recordCount());
         EXPECT_EQ(build.rawRemote.value(1), QByteArray("/pub/coll/\xC3\xA9"));
@@ -370,7 +377,7 @@ TEST_F(RemoteTreeTest, DownloadedFoldersFollowTheUmask) {
     QTemporaryDir local;
     const ListBuild build = selectA();
     const mode_t old = ::umask(022);
-    TransferJob job(*events, ftp);
+    TransferJob job(*events, ftpSession);
     const Outcome outcome = runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
     ::umask(old);
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
@@ -401,15 +408,16 @@ TEST(DownloadList, APwdReplyWithoutQuotesGivesAbsoluteRowsOrNoList) {
         if (c.firstRow) script << mlsd({"type=file;size=3 z.txt"});
         script << ss({"P 5"});
         ScriptedServer server(script);
-        TIdFTP ftp;
+        JobBrowsing ftpSession;
+        TIdFTP& ftp = ftpSession.ftp();
         connectPassive(ftp, server.port());
         auto events = jobTable();
         if (!c.firstRow) {
-            EXPECT_THROW(buildDownloadList(ftp, {{s("z.txt"), "z.txt", false}}, *events), QeltoError);
+            EXPECT_THROW(buildDownloadList(ftpSession, {{s("z.txt"), "z.txt", false}}, *events), QeltoError);
             EXPECT_EQ(events->recordCount(), 0);
             continue;
         }
-        const ListBuild build = buildDownloadList(ftp, {{s("z.txt"), "z.txt", false}}, *events);
+        const ListBuild build = buildDownloadList(ftpSession, {{s("z.txt"), "z.txt", false}}, *events);
         EXPECT_EQ(column(*events, JobField::Remote), ss({c.firstRow}));
         EXPECT_EQ(build.rawRemote.value(0), QByteArray(c.firstRow));
     }
@@ -422,7 +430,7 @@ TEST_F(RemoteTreeTest, AnEndlessTreeStopsAtTheDepthLimitAndACancelStopsItAtOnce)
     ListOptions options;
     options.maxDepth = 12;
     try {
-        buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
+        buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
         ADD_FAILURE() << "the endless tree was listed";
     } catch (const QeltoError& e) {
         EXPECT_TRUE(e.text().contains(s("more than 12 levels deep"))) << e.text().toStdString();
@@ -431,7 +439,7 @@ TEST_F(RemoteTreeTest, AnEndlessTreeStopsAtTheDepthLimitAndACancelStopsItAtOnce)
     options.maxDepth = 64;
     options.cancelled = [&] { return ++asked == 3; };
     try {
-        buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
+        buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
         ADD_FAILURE() << "the cancel was not taken";
     } catch (const QeltoError& e) {
         EXPECT_EQ(e.text(), s("Job cancelled"));
@@ -441,6 +449,6 @@ TEST_F(RemoteTreeTest, AnEndlessTreeStopsAtTheDepthLimitAndACancelStopsItAtOnce)
     // A walk that must tell links apart never enters it at all.
     options.cancelled = {};
     options.confirmLinks = true;
-    const ListBuild build = buildDownloadList(ftp, {{s("a"), "a", true}}, *events, options);
+    const ListBuild build = buildDownloadList(ftpSession, {{s("a"), "a", true}}, *events, options);
     EXPECT_TRUE(build.skipped.join(u'|').contains(s("/pub/a/loop (a link)"))) << build.skipped.join(u'|').toStdString();
 }

@@ -1,5 +1,6 @@
 // The transfer sessions of the job runner: bound to the job and server that opened them, replaced when
 // the server ended them, several at once.
+#include "JobBrowsing.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Table.h"
 #include "core/transfer/DownloadList.h"
@@ -57,7 +58,7 @@ protected:
     }
 
     testsupport::JobOutcome download(const QList<RemoteSelection>& selection) {
-        const ListBuild build = buildDownloadList(browsing, selection, *events);
+        const ListBuild build = buildDownloadList(browsingSession, selection, *events);
         return runJob(job, *events,
                       [&] { job.startDownload(settings, local.path(), build); });
     }
@@ -70,9 +71,10 @@ protected:
     QTemporaryDir rootA, rootB, local, outside;
     std::unique_ptr<testsupport::PyFtpServer> serverA, serverB;
     ConnectionSettings settings;
-    TIdFTP browsing;
+    JobBrowsing browsingSession;
+    TIdFTP& browsing = browsingSession.ftp();
     std::unique_ptr<TTable> events = jobTable();
-    TransferJob job{*events, browsing};
+    TransferJob job{*events, browsingSession};
 };
 
 } // namespace
@@ -169,7 +171,7 @@ TEST_F(Simultaneous, FourAtOnceMoveTheWholeTreeAndCountItsBytes) {
 }
 
 TEST_F(Simultaneous, TheFirstFailureStartsNoFurtherRowAndTheRowsNotReachedKeepTheirValues) {
-    const ListBuild build = buildDownloadList(browsing, {{s("tree"), "tree", true}}, *events);
+    const ListBuild build = buildDownloadList(browsingSession, {{s("tree"), "tree", true}}, *events);
     // The second file of the table is gone from the server after the list was made: its RETR fails.
     QString gone;
     for (int row = 0, files = 0; row < events->recordCount() && gone.isEmpty(); ++row)
@@ -231,7 +233,8 @@ TEST(KeptSession, AConnectionTheServerEndedIsReplacedAndTheCountIsWhatArrived) {
     ScriptedServer server(script);
     QTemporaryDir empty;
     testsupport::PyFtpServer browsingServer(empty.path());
-    TIdFTP browsing;
+    JobBrowsing browsingSession;
+    TIdFTP& browsing = browsingSession.ftp();
     pyftpd(browsingServer.port(), false).applyTo(browsing);
     browsing.Connect();
     auto events = jobTable();
@@ -256,7 +259,7 @@ TEST(KeptSession, AConnectionTheServerEndedIsReplacedAndTheCountIsWhatArrived) {
     settings.readTimeout = 5000;
     settings.keepTransferConnectionOpen = true;
     QTemporaryDir local;
-    TransferJob job(*events, browsing);
+    TransferJob job(*events, browsingSession);
     const auto outcome = runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
     EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
     EXPECT_EQ(readFile(local.filePath(s("f1"))), QByteArray(2000, 'x'));
@@ -281,7 +284,8 @@ TEST(TlsFloor, TransferSessionsNeverFallBackToClearTextBesideAnEncryptedBrowsing
     ConnectionSettings settings = pyftpd(relay.port(), true);
     settings.tls = TlsMode::Explicit;
     settings.readTimeout = 5000;
-    TIdFTP browsing;
+    JobBrowsing browsingSession;
+    TIdFTP& browsing = browsingSession.ftp();
     settings.applyTo(browsing);
     // The user accepted the self-signed certificate for the browsing connection.
     browsing.OnUntrustedCertificate = [](const TlsCertificateQuestion&) { return true; };
@@ -291,8 +295,9 @@ TEST(TlsFloor, TransferSessionsNeverFallBackToClearTextBesideAnEncryptedBrowsing
     ASSERT_TRUE(browsing.usingTls());
 
     auto events = jobTable();
-    TransferJob job(*events, browsing);
-    const ListBuild build = buildDownloadList(browsing, {{s("secret.txt"), "secret.txt", false}}, *events);
+    TransferJob job(*events, browsingSession);
+    const ListBuild build =
+        buildDownloadList(browsingSession, {{s("secret.txt"), "secret.txt", false}}, *events);
     const auto outcome =
         runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
     ASSERT_TRUE(outcome.done);
@@ -310,15 +315,16 @@ TEST(SimultaneousCancel, EndsEveryRunningTransferAndLeavesNoPartialFile) {
         writeFile(root.filePath(s("big%1.bin").arg(i)), QByteArray(4 * 1024 * 1024, char('a' + i)));
     testsupport::PyFtpServer server(root.path(), {s("--max-rate"), s("1000000")});
     ConnectionSettings settings = pyftpd(server.port(), true, 4);
-    TIdFTP browsing;
+    JobBrowsing browsingSession;
+    TIdFTP& browsing = browsingSession.ftp();
     settings.applyTo(browsing);
     browsing.Connect();
     auto events = jobTable();
-    TransferJob job(*events, browsing);
+    TransferJob job(*events, browsingSession);
     QList<RemoteSelection> selection;
     for (int i = 0; i < 4; ++i)
         selection.append({s("big%1.bin").arg(i), QByteArray("big") + QByteArray::number(i) + ".bin", false});
-    const ListBuild build = buildDownloadList(browsing, selection, *events);
+    const ListBuild build = buildDownloadList(browsingSession, selection, *events);
     QElapsedTimer sinceCancel;
     QObject::connect(&job, &TransferJob::progress, &job, [&](bool, qint64 bytes, int) {
         if (bytes > 0 && !sinceCancel.isValid()) {

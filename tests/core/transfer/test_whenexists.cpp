@@ -1,5 +1,6 @@
 // A file row whose target is already there: the choice the settings or the user make, the names a
 // renamed file takes, and what downloads do on a real server with each choice.
+#include "JobBrowsing.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Table.h"
 #include "core/transfer/DownloadList.h"
@@ -169,16 +170,17 @@ protected:
         QList<RemoteSelection> selection;
         for (const QString& name : names)
             selection.append({name, name.toUtf8(), false});
-        const ListBuild build = buildDownloadList(browsing, selection, *events);
+        const ListBuild build = buildDownloadList(browsingSession, selection, *events);
         return runJob(job, *events, [&] { job.startDownload(settings, local.path(), build); });
     }
 
     QTemporaryDir root, local;
     std::unique_ptr<testsupport::PyFtpServer> server;
     ConnectionSettings settings;
-    TIdFTP browsing;
+    JobBrowsing browsingSession;
+    TIdFTP& browsing = browsingSession.ftp();
     std::unique_ptr<TTable> events = jobTable();
-    TransferJob job{*events, browsing};
+    TransferJob job{*events, browsingSession};
 };
 
 } // namespace

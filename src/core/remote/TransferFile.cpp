@@ -1,4 +1,4 @@
-#include "core/ftp/FtpTransferFile.h"
+#include "core/remote/TransferFile.h"
 
 #include "core/base/Errors.h"
 
