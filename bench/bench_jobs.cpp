@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         if (!item.isValid()) return 1;
         const RemoteSelection selection{name, item.data(RemoteRawNameRole).toByteArray(), true};
         timer.start();
-        userAction(&window, [&] { buildDownloadList(window.browsingSession().ftp(), {selection}, events); });
+        userAction(&window, [&] { buildDownloadList(window.browsingSession(), {selection}, events); });
         const qint64 elapsed = timer.nsecsElapsed();
         rows = events.recordCount();
         std::printf("seconds=%.4f\nrows=%d\n", double(elapsed) / 1e9, rows);
