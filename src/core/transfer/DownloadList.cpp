@@ -93,6 +93,7 @@ public:
     }
 
     bool usable(const RemoteEntry& e, const QString& folder) {
+        if (e.name == "." || e.name == "..") return false;
         if (isLink(e) && !m_options.linksAsFiles) {
             m_build.skipped << folder + u'/' + e.text + QStringLiteral(" (a link)");
             return false;
