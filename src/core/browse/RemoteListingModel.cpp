@@ -3,6 +3,7 @@
 #include "core/base/TextFormat.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/ListParse.h"
+#include "core/remote/RemoteSession.h"
 
 #include <algorithm>
 #include <numeric>
@@ -87,6 +88,32 @@ void RemoteListingModel::addEntry(const TIdFTPListItem& entry, int listingPositi
         e.kind = quint8(entry.FileName == u"." ? Kind::Root : entry.FileName == u".." ? Kind::Up : Kind::Folder);
     else
         e.kind = quint8(Kind::File);
+    m_entries.push_back(e);
+}
+
+void RemoteListingModel::addEntry(const RemoteEntry& entry, int listingPosition, int image) {
+    Entry e{};
+    e.nameOffset = m_names.size();
+    e.nameLength = quint32(entry.name.size());
+    m_names.append(entry.name);
+    e.size = entry.size;
+    if (!entry.time.isValid())
+        e.flags |= NoTime;
+    else
+        e.msecs = entry.time.toMSecsSinceEpoch();
+    if (listingPosition <= 1) e.flags |= Unnumbered;
+    // Captions as the sessions make them: UTF-8 where the bytes are, one byte per character elsewhere.
+    if (!entry.name.isValidUtf8()) e.flags |= Latin1Name;
+    const bool folder = entry.kind == RemoteEntry::Kind::Folder;
+    const QString permission = permissionTextOf(entry);
+    auto found = m_permissionIndex.constFind(permission);
+    if (found == m_permissionIndex.cend()) {
+        found = m_permissionIndex.insert(permission, quint32(m_permissionTexts.size()));
+        m_permissionTexts << permission;
+    }
+    e.permission = *found;
+    e.image = quint16(std::clamp(image, 0, 0xFFFF));
+    e.kind = quint8(folder ? Kind::Folder : Kind::File);
     m_entries.push_back(e);
 }
 

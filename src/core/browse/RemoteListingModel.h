@@ -15,6 +15,7 @@
 #include <vector>
 
 struct TIdFTPListItem;
+struct RemoteEntry;
 
 // The listing of the remote folder, shown by the icon list and the grid alike. Each entry is kept
 // compactly (the name's bytes in one shared buffer, size, time, kind, icon and an index into the
@@ -41,6 +42,8 @@ public:
     // Numbered from 1 (a listing without "." and ".."), or by the listing's rule.
     void beginListing();
     void addEntry(const TIdFTPListItem& entry, int listingPosition, int image);
+    // An entry of a session that lists names as bytes (UTF-8 captions) and modes as numbers.
+    void addEntry(const RemoteEntry& entry, int listingPosition, int image);
     void endListing(bool numberFromOne);
     // Drops every entry (both views empty).
     void clearListing();

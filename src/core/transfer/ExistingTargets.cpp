@@ -37,7 +37,7 @@ bool TransferJob::placeExisting(const ExistingTarget& target, TransferRequest& r
         throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
     }
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
-    if (!m_browsing.isOpen())
+    if (!m_browsing->isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     // A failure meanwhile: the row stays as it was, and the job stops.
     if (!m_failure.isEmpty()) return false;
@@ -87,7 +87,7 @@ std::optional<FileFacts> TransferJob::remoteEntry(const QByteArray& rawPath) {
         // the file pass; the rows wait meanwhile, as during a question.
         QHash<QByteArray, FileFacts> entries;
         paused([&] {
-            for (const RemoteEntry& e : m_browsing.list(folder))
+            for (const RemoteEntry& e : m_browsing->list(folder))
                 entries.insert(e.name, {std::max<qint64>(e.size, 0), e.time.toLocalTime()});
         });
         listed = m_remoteEntries.insert(folder, entries);

@@ -19,14 +19,14 @@ void TransferJob::startRemote(JobKind kind, const ConnectionSettings& settings, 
     if (running()) throw QeltoError(QStringLiteral("A job is already running"));
     if (kind != JobKind::Cut && kind != JobKind::Copy && kind != JobKind::Delete)
         throw QeltoError(QStringLiteral("Not a remote job"));
-    if (!m_browsing.isOpen())
+    if (!m_browsing->isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     m_rawRemote = build.rawRemote;
     m_sizes = build.sizes;
     m_rawFolder = build.rawFolder;
     m_tempFolder = tempFolder;
     m_destination.clear();
-    if (kind != JobKind::Delete) m_destination = absoluteCurrentFolder(m_browsing);
+    if (kind != JobKind::Delete) m_destination = absoluteCurrentFolder(*m_browsing);
     // The rows go in the order they were added: folders before their contents.
     DropSortIndex(m_events);
     start(kind, settings);
@@ -48,14 +48,14 @@ QByteArray TransferJob::destinationOf(int row) const {
 // A row is done only when its command was: the browsing connection must still be there, and a cancel
 // ends the job before the next row.
 void TransferJob::checkRemoteRow() {
-    if (!m_browsing.isOpen())
+    if (!m_browsing->isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
 }
 
 // A folder that already exists at the destination stops the job: its files would be overwritten.
 void TransferJob::makeRemoteFolder(int row) {
-    m_browsing.makeFolder(destinationOf(row));
+    m_browsing->makeFolder(destinationOf(row));
 }
 
 void TransferJob::runRows(const QString& type, bool backwards, const QString& action, const QString& done,
@@ -77,16 +77,16 @@ void TransferJob::runRows(const QString& type, bool backwards, const QString& ac
 void TransferJob::runDelete() {
     const QString deleted = QStringLiteral("Deleted");
     runRows(QStringLiteral("File"), false, QStringLiteral("Delete file: "), deleted,
-            [this](int row) { m_browsing.remove(rawRemotePath(row)); });
+            [this](int row) { m_browsing->remove(rawRemotePath(row)); });
     // Backwards: every folder after the folders inside it, so each is empty by then.
     runRows(QStringLiteral("<DIR>"), true, QStringLiteral("Delete directory: "), deleted,
-            [this](int row) { m_browsing.removeFolder(rawRemotePath(row)); });
+            [this](int row) { m_browsing->removeFolder(rawRemotePath(row)); });
     complete();
 }
 
 void TransferJob::runMoves() {
     runRows(QStringLiteral("File"), false, QStringLiteral("Move file: "), QStringLiteral("Moved"),
-            [this](int row) { m_browsing.rename(rawRemotePath(row), destinationOf(row)); });
+            [this](int row) { m_browsing->rename(rawRemotePath(row), destinationOf(row)); });
     complete();
 }
 

@@ -23,7 +23,7 @@ QString nowText() {
 } // namespace
 
 TransferJob::TransferJob(TTable& events, RemoteSession& browsing, QObject* parent)
-    : QObject(parent), m_events(events), m_browsing(browsing), m_pool(new TransferPool(this)),
+    : QObject(parent), m_events(events), m_browsing(&browsing), m_pool(new TransferPool(this)),
       m_progressTimer(new QTimer(this)), m_rowTimer(new QTimer(this)) {
     m_progressTimer->setSingleShot(true);
     m_rowTimer->setSingleShot(true);
@@ -93,7 +93,7 @@ QByteArray TransferJob::folderOf(const QByteArray& rawPath) {
 
 QByteArray TransferJob::remoteBytes(int row) const {
     const QByteArray raw = m_rawRemote.value(row);
-    return !raw.isEmpty() ? raw : m_browsing.nameBytes(m_events.value(row, JobField::Remote).toString());
+    return !raw.isEmpty() ? raw : m_browsing->nameBytes(m_events.value(row, JobField::Remote).toString());
 }
 
 qint64 TransferJob::rowSize(int row) const {
@@ -123,13 +123,13 @@ void TransferJob::startUpload(const ConnectionSettings& settings) {
 
 void TransferJob::prepareTransfers(const ConnectionSettings& settings) {
     if (running()) return;
-    const TransferLogin own = TransferPool::sessionLogin(settings, m_browsing);
+    const TransferLogin own = TransferPool::sessionLogin(settings, *m_browsing);
     m_pool->prepare(own, own.settings.simultaneousTransfers);
 }
 
 void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
     m_kind = kind;
-    m_login = TransferPool::sessionLogin(settings, m_browsing);
+    m_login = TransferPool::sessionLogin(settings, *m_browsing);
     m_cancelled = false;
     m_failure.clear();
     m_exists = ExistsRule(settings.whenFileExists);
@@ -179,7 +179,7 @@ void TransferJob::start(JobKind kind, const ConnectionSettings& settings) {
 void TransferJob::runFolderPass() {
     const bool download = m_kind == JobKind::Download;
     const bool upload = m_kind == JobKind::Upload;
-    const QByteArray home = !upload || !m_browsing.isOpen() ? QByteArray() : m_browsing.currentFolder();
+    const QByteArray home = !upload || !m_browsing->isOpen() ? QByteArray() : m_browsing->currentFolder();
     const int count = m_events.recordCount();
     for (m_row = 0; m_row < count; ++m_row) {
         if (text(JobField::Type) != u"<DIR>") continue;
@@ -196,25 +196,25 @@ void TransferJob::runFolderPass() {
                 throw QeltoError(QStringLiteral("Cannot create the folder ") + folder,
                                  ErrorCategory::LocalFile);
         } else {
-            if (!m_browsing.isOpen())
+            if (!m_browsing->isOpen())
                 throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
             QString folder = remote;
             if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-            const QByteArray raw = m_browsing.nameBytes(folder);
+            const QByteArray raw = m_browsing->nameBytes(folder);
             try {
-                m_browsing.makeFolder(raw);
+                m_browsing->makeFolder(raw);
                 // Made now: nothing in it can be met.
                 m_remoteEntries.insert(raw, {});
             } catch (const QeltoError& e) {
                 // A folder that is already there is used as it is.
                 if (!isServerRefusal(e)) throw;
-                m_browsing.changeFolder(raw);
+                m_browsing->changeFolder(raw);
             }
         }
         markDone(QStringLiteral("Created"));
         stamp(JobField::EndTime);
     }
-    if (!home.isEmpty()) m_browsing.changeFolder(home);
+    if (!home.isEmpty()) m_browsing->changeFolder(home);
 }
 
 int TransferJob::nextFileRow(int from) const {
@@ -269,7 +269,7 @@ QDateTime rowModified(const TTable& events, int row) {
 
 void TransferJob::startFile(int slot) {
     // A file whose browsing connection is gone is not transferred, and the job stops.
-    if (!m_browsing.isOpen())
+    if (!m_browsing->isOpen())
         throw QeltoError(QStringLiteral("Not Connected."), ErrorCategory::ConnectionLost);
     if (m_cancelled) throw QeltoError(QStringLiteral("Job cancelled"), ErrorCategory::Aborted);
     if (m_kind == JobKind::Copy) {

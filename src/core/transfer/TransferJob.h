@@ -35,6 +35,9 @@ public:
     // `browsing` is the window's connection, whatever its protocol: the job's transfer sessions speak the
     // same and meet the same server.
     TransferJob(TTable& events, RemoteSession& browsing, QObject* parent = nullptr);
+    // The window connects with another protocol: its jobs go through that session from now on. Only
+    // while no job runs (a connect ends every job first).
+    void setBrowsing(RemoteSession& browsing) { m_browsing = &browsing; }
     ~TransferJob() override;
 
     bool running() const { return m_kind != JobKind::None; }
@@ -153,7 +156,7 @@ private:
     QByteArray remoteBytes(int row) const;
 
     TTable& m_events;
-    RemoteSession& m_browsing;
+    RemoteSession* m_browsing;
     TransferPool* m_pool;
     QTimer* m_progressTimer;
     QTimer* m_rowTimer;

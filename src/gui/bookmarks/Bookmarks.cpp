@@ -73,7 +73,8 @@ void Bookmarks::bindGrid() {
         {QStringLiteral("UserID"), 100},    {QStringLiteral("Password"), 100},
         {QStringLiteral("Port"), 50},       {QStringLiteral("TransferType"), 100},
         {QStringLiteral("UseTLS"), 100},    {QStringLiteral("Passive"), 100},
-        {QStringLiteral("EditDate"), 100},  {QStringLiteral("EditTime"), 100}};
+        {QStringLiteral("EditDate"), 100},  {QStringLiteral("EditTime"), 100},
+        {QStringLiteral("Protocol"), 100}};
     QList<TableColumn> columns;
     for (const FieldDef& f : m_bookmarks.schema())
         columns << TableColumn{f.name, titles.value(f.name), widths.contains(f.name)};

@@ -2,20 +2,26 @@
 
 #include "core/base/Errors.h"
 #include "core/ftp/ConnectBarText.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/FtpSession.h"
+#include "core/remote/ServerAddress.h"
+#include "core/sftp/SftpSession.h"
 #include "core/ftp/MlstFacts.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/Table.h"
 #include "gui/common/CertificateQuestion.h"
+#include "gui/common/HostKeyQuestion.h"
 #include "gui/common/UserAction.h"
 #include "ui_MyMenu.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLayout>
 #include <QCompleter>
 #include <QStringListModel>
 #include <QStyle>
 
-ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmarks, QWidget* window)
+ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, BrowsingConnection& session, TTable& bookmarks, QWidget* window)
     : QObject(window), m_ui(ui), m_session(session), m_bookmarks(bookmarks), m_window(window),
       m_recentAddresses(new QStringListModel(this)) {
     connect(m_ui.EB001, &QToolButton::clicked, this,
@@ -24,6 +30,7 @@ ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmar
             [this] { userAction(m_window, [this] { disconnectFromServer(); }); });
     m_ui.PasiveEdit->setCurrentText(QStringLiteral("True"));
     m_ui.TransferEdit->setCurrentText(QStringLiteral("ASCII"));
+    addProtocolChoice();
     bindBookmark();
     bindKeys();
     // A certificate the system does not trust is put to the user; what is trusted here, the transfer
@@ -31,23 +38,93 @@ ConnectBar::ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmar
     m_session.ftp().OnUntrustedCertificate = certificateQuestionHook(m_window);
 
     // Events arrive in the middle of FTP calls; each handler has its own guard.
-    connect(&session, &FtpSession::connected, this, [this] {
+    FtpSession& ftp = session.ftpSession();
+    connect(&ftp, &FtpSession::connected, this, [this] {
         m_sessionUp = true;
         m_ui.FTPOnImage->show();
     });
-    connect(&session, &FtpSession::disconnected, this, [this] {
+    connect(&ftp, &FtpSession::disconnected, this, [this] {
         guarded(m_window, [this] {
             m_session.ftp().closeSocket();
-            showDisconnected();
+            if (!m_session.isSftp()) showDisconnected();
         });
     });
-    connect(&session, &FtpSession::workBegin, this, [this] { setDataFlowing(true); });
-    connect(&session, &FtpSession::work, this, [this](TWorkMode, qint64 count) {
+    connect(&ftp, &FtpSession::workBegin, this, [this] { setDataFlowing(true); });
+    connect(&ftp, &FtpSession::work, this, [this](TWorkMode, qint64 count) {
         m_ui.ProcessEdit->setText(QString::number(count) + QStringLiteral(" Byte"));
     });
-    connect(&session, &FtpSession::workEnd, this, [this] { setDataFlowing(false); });
+    connect(&ftp, &FtpSession::workEnd, this, [this] { setDataFlowing(false); });
     connect(&UserActions::instance(), &UserActions::finished, this,
             [this] { guarded(m_window, [this] { syncWithConnection(); }); });
+}
+
+namespace {
+
+// The layout that holds `widget`, searched from `layout` down.
+QLayout* layoutHolding(QLayout* layout, QWidget* widget) {
+    if (!layout) return nullptr;
+    if (layout->indexOf(widget) >= 0) return layout;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* found = layoutHolding(layout->itemAt(i)->layout(), widget)) return found;
+    return nullptr;
+}
+
+const RemoteProtocol protocols[] = {RemoteProtocol::Ftp, RemoteProtocol::FtpsExplicit, RemoteProtocol::FtpsImplicit,
+                                    RemoteProtocol::Sftp};
+
+} // namespace
+
+// The protocol box goes before the port, which follows it.
+void ConnectBar::addProtocolChoice() {
+    m_protocol = new QComboBox(m_ui.FTPE004->parentWidget());
+    m_protocol->setObjectName(QStringLiteral("ProtocolEdit"));
+    for (RemoteProtocol p : protocols)
+        m_protocol->addItem(protocolName(p));
+    m_protocol->setToolTip(QStringLiteral("Protocol: FTP is protected as the settings page or the bookmark says; "
+                                          "an address typed as sftp://, ftps:// or ftpes:// chooses it too"));
+    if (QLayout* layout = layoutHolding(m_ui.FTPE004->parentWidget()->layout(), m_ui.FTPE004)) {
+        if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            box->insertWidget(box->indexOf(m_ui.FTPE004), m_protocol);
+        else
+            layout->addWidget(m_protocol);
+    }
+    connect(m_protocol, &QComboBox::activated, this, [this](int index) {
+        guarded(m_window, [&] {
+            protocolChosen(protocols[index]);
+            if (m_bookmarks.active() && m_bookmarks.recordCount() > 0) {
+                m_bookmarks.edit();
+                m_bookmarks.fieldByName(QStringLiteral("Protocol")).setAsString(protocolName(protocols[index]));
+                m_bookmarks.fieldByName(QStringLiteral("Port")).setAsString(m_ui.FTPE004->text().trimmed());
+                m_bookmarks.post();
+            }
+        });
+    });
+    // A scheme typed into the address chooses the protocol as soon as it reads as one.
+    connect(m_ui.FTPE001, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.contains(QStringLiteral("://"))) return;
+        try {
+            if (const std::optional<RemoteProtocol> p = parseServerAddress(text).protocol) setProtocol(*p);
+        } catch (const QeltoError&) {
+            // Half typed; the connect reports what is wrong.
+        }
+    });
+}
+
+RemoteProtocol ConnectBar::protocol() const {
+    return protocols[std::clamp(m_protocol->currentIndex(), 0, int(std::size(protocols)) - 1)];
+}
+
+void ConnectBar::setProtocol(RemoteProtocol protocol) {
+    m_protocol->setCurrentIndex(m_protocol->findText(protocolName(protocol)));
+    protocolChosen(protocol);
+}
+
+void ConnectBar::protocolChosen(RemoteProtocol chosen) {
+    const QString typed = m_ui.FTPE004->text().trimmed();
+    if (typed.isEmpty() || typed == QString::number(standardPort(m_shownProtocol)))
+        m_ui.FTPE004->setText(QString::number(standardPort(chosen)));
+    m_shownProtocol = chosen;
+    emit protocolChanged(chosen);
 }
 
 // FTPE001 to FTPE003 show and edit the current bookmark's Address, UserID and Password.
@@ -124,6 +201,16 @@ void ConnectBar::showBookmark() {
     m_ui.FTPE001->setText(address.isEmpty() ? field("FTPServer") : address);
     m_ui.FTPE002->setText(field("UserID"));
     m_ui.FTPE003->setText(field("Password"));
+    // The bookmark's protocol; an FTP one shows the protection its UseTLS names.
+    RemoteProtocol shown = protocolNamed(field("Protocol")).value_or(RemoteProtocol::Ftp);
+    if (shown == RemoteProtocol::Ftp) {
+        ConnectionSettings tls;
+        tls.tls = bookmarkTlsMode(field("UseTLS")).value_or(TlsMode::None);
+        shown = tls.protocol();
+    }
+    m_protocol->setCurrentIndex(m_protocol->findText(protocolName(shown)));
+    m_shownProtocol = shown;
+    emit protocolChanged(shown);
 }
 
 ConnectionSettings ConnectBar::settingsFromBar() const {
@@ -132,14 +219,27 @@ ConnectionSettings ConnectBar::settingsFromBar() const {
     settings.user = m_ui.FTPE002->text();
     settings.password = m_ui.FTPE003->text();
     settings.port = connectBarPort(m_ui.FTPE004->text());
+    RemoteProtocol chosen = protocol();
+    // An address with a scheme ("sftp://host:2222") names the protocol, and the port when it has one;
+    // otherwise the port is the protocol's own unless another was typed.
+    if (settings.host.contains(QStringLiteral("://"))) {
+        const ServerAddress address = parseServerAddress(settings.host);
+        settings.host = address.host;
+        if (!address.user.isEmpty()) settings.user = address.user;
+        const bool portTyped = m_ui.FTPE004->text().trimmed() != QString::number(standardPort(chosen));
+        chosen = address.protocol.value_or(chosen);
+        settings.port = address.port.value_or(portTyped ? settings.port : standardPort(chosen));
+    }
     settings.passive = passiveFromText(m_ui.PasiveEdit->currentText());
     settings.transferType = transferTypeFromText(m_ui.TransferEdit->currentText());
     // The current bookmark's UseTLS, when it names a mode; otherwise the settings page's choice.
     const bool onBookmark = m_bookmarks.active() && m_bookmarks.recordCount() > 0;
-    const std::optional<TlsMode> chosen =
+    const std::optional<TlsMode> tlsChosen =
         onBookmark ? bookmarkTlsMode(m_bookmarks.fieldByName(QStringLiteral("UseTLS")).asString())
                    : std::nullopt;
-    settings.tls = chosen.value_or(m_defaults.tls);
+    settings.tls = tlsChosen.value_or(m_defaults.tls);
+    // FTP is protected as the settings page or the bookmark says; the others name their own.
+    if (chosen != RemoteProtocol::Ftp) settings.setProtocol(chosen);
     return settings;
 }
 
@@ -151,11 +251,22 @@ void ConnectBar::connectToServer() {
         throw QeltoError(
             QStringLiteral("There is no server address to connect to: type one into \"Address:\" or "
                            "choose a bookmark on the \"FTP Servers\" page"));
-    if (m_ui.FTPE002->text().isEmpty() || m_ui.FTPE003->text().isEmpty() || m_ui.FTPE004->text().isEmpty())
+    // Over SFTP a key may stand in for the password.
+    if (m_ui.FTPE002->text().isEmpty() || m_ui.FTPE004->text().isEmpty() ||
+        (m_ui.FTPE003->text().isEmpty() && protocol() != RemoteProtocol::Sftp &&
+         !m_ui.FTPE001->text().startsWith(QStringLiteral("sftp://"), Qt::CaseInsensitive)))
         return;
     // Enter or a bookmark may connect anew while connected: a running job ends only when the user agrees.
     if (m_session.isOpen() && m_mayDisconnect && !m_mayDisconnect()) return;
     const ConnectionSettings settings = settingsFromBar();
+    // The protocol an address's scheme chose shows in the bar.
+    if (m_ui.FTPE001->text().contains(QStringLiteral("://"))) {
+        if (const std::optional<RemoteProtocol> used = parseServerAddress(m_ui.FTPE001->text()).protocol) {
+            m_protocol->setCurrentIndex(m_protocol->findText(protocolName(*used)));
+            m_shownProtocol = *used;
+            emit protocolChanged(*used);
+        }
+    }
     m_connecting = true;
     emit connectingChanged(true);
     runThenAlways(
@@ -163,10 +274,16 @@ void ConnectBar::connectToServer() {
             if (m_session.isOpen()) m_session.close();
             m_session.configure(settings);
             m_ui.DebugEdit->clear();
+            if (settings.sftp) setUserQuestions(m_session.sftp(), m_window);
             m_session.unlessClosed([&] {
                 m_session.open();
-                // The permissions page needs each entry's mode, which some servers list only when asked.
-                requestUnixMode(m_session.ftp());
+                if (settings.sftp) {
+                    m_sessionUp = true;
+                    m_ui.FTPOnImage->show();
+                } else {
+                    // The permissions page needs each entry's mode, which some servers list only when asked.
+                    requestUnixMode(m_session.ftp());
+                }
                 m_ui.ProcessEdit->setText(QStringLiteral("Connected ... "));
             });
         },
@@ -249,7 +366,7 @@ void ConnectBar::updateButtons() {
 
 void ConnectBar::syncWithConnection() {
     if (!m_connecting && !m_session.isOpen() && (m_connectedLook || m_sessionUp)) {
-        m_session.ftp().closeSocket();
+        if (!m_session.isSftp()) m_session.ftp().closeSocket();
         showDisconnected();
     }
 }

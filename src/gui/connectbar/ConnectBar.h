@@ -8,7 +8,8 @@
 namespace Ui {
 class TMyMenuForm;
 }
-class FtpSession;
+class BrowsingConnection;
+class QComboBox;
 class TTable;
 class QStringListModel;
 class QWidget;
@@ -19,7 +20,7 @@ class QWidget;
 class ConnectBar : public QObject {
     Q_OBJECT
 public:
-    ConnectBar(Ui::TMyMenuForm& ui, FtpSession& session, TTable& bookmarks, QWidget* window);
+    ConnectBar(Ui::TMyMenuForm& ui, BrowsingConnection& session, TTable& bookmarks, QWidget* window);
 
     // What the bar does not show (timeouts, data ports, proxy ...), from the settings page.
     void setConnectionDefaults(const ConnectionSettings& defaults) { m_defaults = defaults; }
@@ -38,6 +39,9 @@ public:
     void setBrowserBusy(bool busy) { m_browserBusy = busy; }
     // Resets the window once when the connection is gone without notice (the server dropped it).
     void syncWithConnection();
+    // The protocol chosen in the bar (an address typed with a scheme chooses it too).
+    RemoteProtocol protocol() const;
+    void setProtocol(RemoteProtocol protocol);
     // The address box's drop-down: the addresses logged in to last, newest first.
     void setRecentAddresses(const QStringList& addresses);
 
@@ -45,6 +49,8 @@ signals:
     // The browsing connection is logged in: the window shows its first folder.
     void loggedIn(const ConnectionSettings& settings);
     void connectingChanged(bool connecting);
+    // The bar shows another protocol (chosen, typed or from a bookmark).
+    void protocolChanged(RemoteProtocol protocol);
     // The window shows the disconnected state again, whatever ended the connection.
     void disconnected();
 
@@ -53,6 +59,9 @@ private:
     // Text typed into FTPE001 to FTPE003 changes the current bookmark's `field`.
     void typedIntoBookmark(const QString& field, const QString& text);
     void bindKeys();
+    void addProtocolChoice();
+    // The bar's protocol changed to `chosen`: the port follows unless one was typed.
+    void protocolChosen(RemoteProtocol chosen);
     void showBookmark();
     void showConnected();
     void showDisconnected();
@@ -60,7 +69,9 @@ private:
     void updateButtons();
 
     Ui::TMyMenuForm& m_ui;
-    FtpSession& m_session;
+    BrowsingConnection& m_session;
+    QComboBox* m_protocol = nullptr;
+    RemoteProtocol m_shownProtocol = RemoteProtocol::Ftp;
     TTable& m_bookmarks;
     QWidget* m_window;
     ConnectionSettings m_defaults;

@@ -53,6 +53,19 @@ Console::Console(Ui::TMyMenuForm& ui, QWidget* window)
     connect(m_session, &FtpSession::disconnected, this, [this] { showConnected(false); });
 }
 
+void Console::setConnectBarProtocol(RemoteProtocol protocol) {
+    const bool ftp = protocol != RemoteProtocol::Sftp;
+    const QString why =
+        ftp ? QString()
+            : QStringLiteral("The console sends FTP commands; the connect bar has SFTP chosen, which has no such "
+                             "commands. Choose FTP or FTPS there to use the console.");
+    for (QWidget* w : {static_cast<QWidget*>(m_ui.CB001), static_cast<QWidget*>(m_ui.CMDEdit),
+                       static_cast<QWidget*>(m_ui.RzBmpButton27)}) {
+        w->setEnabled(ftp);
+        w->setToolTip(why);
+    }
+}
+
 void Console::toggleConnection() {
     if (m_session->isOpen())
         disconnectConsole();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/remote/RemoteSession.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -22,6 +24,8 @@ public:
     FtpSession& ConsoleFTP() const { return *m_session; }
     // The TLS mode the connect bar would connect with now; the console connects with the same.
     void setTlsModeSource(std::function<TlsMode()> source) { m_tlsMode = std::move(source); }
+    // The console speaks FTP only: with SFTP chosen in the connect bar it cannot connect, and says why.
+    void setConnectBarProtocol(RemoteProtocol protocol);
 
     // Connects when the console's connection is down, else disconnects it.
     void toggleConnection();

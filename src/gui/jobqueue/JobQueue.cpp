@@ -4,6 +4,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
@@ -41,11 +42,13 @@ QList<TableColumn> jobColumns(const TTable& events) {
 
 } // namespace
 
-JobQueue::JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, FtpSession& browsing, QWidget* window)
+JobQueue::JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, BrowsingConnection& browsing, QWidget* window)
     : QObject(window), m_ui(ui), m_tables(tables), m_browsing(browsing), m_window(window),
       m_model(new TableModel(*tables.FTPEvents, jobColumns(*tables.FTPEvents), this)),
-      m_job(new TransferJob(*tables.FTPEvents, browsing, this)), m_barTimer(new QTimer(this)),
+      m_job(new TransferJob(*tables.FTPEvents, browsing.remote(), this)), m_barTimer(new QTimer(this)),
       m_journal(dataSystemFolder()) {
+    // A connect ends every job first; the next ones go through the session it chose.
+    connect(&browsing, &BrowsingConnection::sessionChosen, this, [this](RemoteSession& session) { m_job->setBrowsing(session); });
     m_barTimer->setSingleShot(true);
     m_barTimer->setInterval(40);
     connect(m_barTimer, &QTimer::timeout, this, &JobQueue::showPending);
@@ -203,7 +206,7 @@ void JobQueue::uploadFrom(const QStringList& paths, const QString& base, const Q
     entry.remoteFolder = folder; // below the folder shown; made absolute as it goes in line
     if (queueIfBusy(entry)) return;
     m_pending = JobKind::None;
-    const QString current = absoluteCurrentDir(m_browsing);
+    const QString current = absoluteCurrentDir(m_browsing.remote());
     const QString remote = folder.isEmpty()              ? current
                            : folder.startsWith(u'/')     ? folder
                                                          : JoinRemotePath(current, folder);
@@ -216,7 +219,7 @@ void JobQueue::buildUploadList() {
     refuseWhileRunning();
     m_pending = JobKind::None;
     const QStringList paths = m_localSelection ? m_localSelection() : QStringList();
-    const QString remote = m_browsing.isOpen() ? absoluteCurrentDir(m_browsing) : QString();
+    const QString remote = m_browsing.isOpen() ? absoluteCurrentDir(m_browsing.remote()) : QString();
     reportSkipped(
         ::buildUploadList(paths, m_localFolder ? m_localFolder() : QString(), remote, *m_tables.FTPEvents));
 }

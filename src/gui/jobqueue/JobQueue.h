@@ -19,7 +19,7 @@ namespace Ui {
 class TMyMenuForm;
 }
 class DataTables;
-class FtpSession;
+class BrowsingConnection;
 class TableModel;
 class TransferJob;
 class QLabel;
@@ -33,7 +33,7 @@ class QWidget;
 class JobQueue : public QObject {
     Q_OBJECT
 public:
-    JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, FtpSession& browsing, QWidget* window);
+    JobQueue(Ui::TMyMenuForm& ui, DataTables& tables, BrowsingConnection& browsing, QWidget* window);
     ~JobQueue() override;
 
     // Where downloads land and what uploads take: asked of the local panel when a job starts.
@@ -172,7 +172,7 @@ private:
 
     Ui::TMyMenuForm& m_ui;
     DataTables& m_tables;
-    FtpSession& m_browsing;
+    BrowsingConnection& m_browsing;
     QWidget* m_window;
     TableModel* m_model;
     TransferJob* m_job;

@@ -3,6 +3,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/transfer/TransferJob.h"
@@ -120,11 +121,11 @@ void JobQueue::startNextInLine() {
 }
 
 void JobQueue::inFolder(const QString& folder, const std::function<void()>& step) {
-    TIdFTP& ftp = m_browsing.ftp();
-    const QString here = absoluteCurrentDir(m_browsing);
-    ftp.ChangeDir(folder);
+    RemoteSession& session = m_browsing.remote();
+    const QString here = absoluteCurrentDir(session);
+    session.changeFolder(m_browsing.bytesOf(folder));
     runThenAlways(step, [&] {
-        if (ftp.Connected()) ftp.ChangeDir(here);
+        if (session.isOpen()) session.changeFolder(m_browsing.bytesOf(here));
     });
 }
 

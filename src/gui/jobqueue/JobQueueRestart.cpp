@@ -5,6 +5,7 @@
 #include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
 #include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
@@ -143,9 +144,9 @@ void JobQueue::startSaved(const SavedJob& job) {
         // The rows go where they went before: the destination is the folder the job starts in.
         beginJob(job.kind == JobKind::Cut ? JobTextKind::Move : JobTextKind::Copy, &build);
         {
-            TIdFTP& ftp = m_browsing.ftp();
-            const QString here = absoluteCurrentDir(m_browsing);
-            ftp.ChangeDir(job.rawDestination);
+            RemoteSession& session = m_browsing.remote();
+            const QByteArray here = absoluteCurrentFolder(session);
+            session.changeFolder(job.rawDestination);
             runThenAlways(
                 [&] {
                     startKept(
@@ -154,7 +155,7 @@ void JobQueue::startSaved(const SavedJob& job) {
                         job.rawDestination);
                 },
                 [&] {
-                    if (ftp.Connected()) ftp.ChangeDir(here);
+                    if (session.isOpen()) session.changeFolder(here);
                 });
         }
         break;

@@ -6,6 +6,7 @@
 #include "core/browse/RemoteListing.h"
 #include "core/browse/RemoteListingModel.h"
 #include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
@@ -110,7 +111,7 @@ bool JobQueue::buildRemoteList(ListBuild& build, ListOptions options, const std:
     updateStopButton();
     options.cancelled = [this] { return m_buildCancelled; };
     try {
-        runThenAlways([&] { build = buildDownloadList(m_browsing, selection, *m_tables.FTPEvents, options); },
+        runThenAlways([&] { build = buildDownloadList(m_browsing.remote(), selection, *m_tables.FTPEvents, options); },
                       [this] {
                           m_building = false;
                           m_ui.DLPLabel->hide();
@@ -179,7 +180,7 @@ void JobQueue::paste() {
         }
         // A cut moves its entries once; a copy may be pasted again.
         if (entry.kind == JobKind::Cut) m_chosen.reset();
-        entry.destination = busy() ? m_remoteFolder : absoluteCurrentDir(m_browsing);
+        entry.destination = busy() ? m_remoteFolder : absoluteCurrentDir(m_browsing.remote());
         if (queueIfBusy(entry)) return;
         pasteChosen(entry);
         return;
@@ -220,12 +221,9 @@ void JobQueue::pasteChosen(const LineEntry& entry) {
     inFolder(entry.destination, [&] {
         // What the folder holds now, which the browser may not show.
         QList<NamedEntry> listing;
-        TIdFTP& ftp = m_browsing.ftp();
-        ftp.List(nullptr);
-        ftp.forEachListedEntry([&](TIdFTPListItem& item) {
-            if (item.FileName != u"." && item.FileName != u"..")
-                listing << NamedEntry{item.FileName, item.ItemType == ditDirectory};
-        });
+        RemoteSession& session = m_browsing.remote();
+        for (const RemoteEntry& entry : session.list(QByteArray()))
+            listing << NamedEntry{session.entryText(entry), entry.kind == RemoteEntry::Kind::Folder};
         pasteInto(listing);
     });
     if (running()) m_skipped = skipped;
@@ -235,7 +233,7 @@ void JobQueue::pasteInto(const QList<NamedEntry>& listing) {
     TTable& events = *m_tables.FTPEvents;
     DropSortIndex(events); // rows by position, as the list build wrote them
     const PastedEntries pasted = pastedEntries(events);
-    const QString here = m_browsing.ftp().RetrieveCurrentDir();
+    const QString here = m_browsing.currentFolderText();
     if (sameRemoteFolder(here, m_pendingBuild.folder))
         throw QeltoError(
             m_pending == JobKind::Cut
@@ -279,7 +277,7 @@ void JobQueue::pasteInto(const QList<NamedEntry>& listing) {
     const JobKind kind = std::exchange(m_pending, JobKind::None);
     m_skipped.clear();
     beginJob(kind == JobKind::Cut ? JobTextKind::Move : JobTextKind::Copy, &build);
-    const QByteArray destination = m_browsing.ftp().encodeText(absoluteCurrentDir(m_browsing));
+    const QByteArray destination = absoluteCurrentFolder(m_browsing.remote());
     startKept(
         kind, &build, [&] { m_job->startRemote(kind, jobSettings(), build, dataTempFolder()); }, QString(),
         destination);

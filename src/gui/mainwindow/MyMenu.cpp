@@ -3,6 +3,7 @@
 #include "core/bookmarks/BookmarkPasswords.h"
 #include "core/ftp/FtpSession.h"
 #include "core/ftp/TIdAntiFreeze.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/keyring/Keyring.h"
 #include "core/monitor/ProcessorTimes.h"
@@ -39,7 +40,8 @@
 TMyMenuForm::TMyMenuForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
       m_ui(new Ui::TMyMenuForm), m_antiFreeze(std::make_unique<TIdAntiFreeze>()),
-      m_tables(new DataTables(this)), m_browsing(new FtpSession(QStringLiteral("MS Windows"), this)) {
+      m_tables(new DataTables(this)), m_browsing(new FtpSession(QStringLiteral("MS Windows"), this)),
+      m_connection(new BrowsingConnection(*m_browsing, this)) {
     m_processorUsage = std::make_unique<ProcessorUsage>(); // the first sample, before anything else
     // The bookmarks' passwords go to the desktop's keyring as the table is saved, while one answers.
     m_keyring = new Keyring(QStringLiteral("Qelto"), this);
@@ -50,20 +52,20 @@ TMyMenuForm::TMyMenuForm(QWidget* parent)
     applySkin();
 
     m_frame = new WindowFrame(*m_ui, this);
-    m_connectBar = new ConnectBar(*m_ui, *m_browsing, *m_tables->FTPServers, this);
-    m_remoteBrowser = new RemoteBrowser(*m_ui, *m_browsing, *m_tables, this);
-    m_remoteOperations = new RemoteOperations(*m_ui, *m_browsing, *m_tables, this);
+    m_connectBar = new ConnectBar(*m_ui, *m_connection, *m_tables->FTPServers, this);
+    m_remoteBrowser = new RemoteBrowser(*m_ui, *m_connection, *m_tables, this);
+    m_remoteOperations = new RemoteOperations(*m_ui, *m_connection, *m_tables, this);
     m_protocolLog = new ProtocolLog(*m_ui, *m_browsing, this);
-    m_standBy = new StandBy(*m_ui, *m_browsing, this);
+    m_standBy = new StandBy(*m_ui, *m_connection, this);
     m_localPanel = new LocalPanel(*m_ui, this);
-    m_jobQueue = new JobQueue(*m_ui, *m_tables, *m_browsing, this);
+    m_jobQueue = new JobQueue(*m_ui, *m_tables, *m_connection, this);
     m_console = new Console(*m_ui, this);
     m_bookmarks = new Bookmarks(*m_ui, *m_tables->FTPServers, *m_browsing, this);
     m_settings = new Settings(*m_ui, *m_tables->FileInfo, this);
     m_history = new History(*m_ui, *m_processorUsage, this);
     m_processorMonitor = new ProcessorMonitor(*m_ui, *m_processorUsage, this);
     m_netMonitor = new NetMonitor(*m_ui, this);
-    m_preview = new Preview(*m_ui, *m_browsing, *m_processorUsage, this);
+    m_preview = new Preview(*m_ui, *m_connection, *m_processorUsage, this);
     m_keptFile = std::make_unique<SettingsFile>();
     m_keptWindow = new KeptWindowState(*m_keptFile, this);
     wireConcerns();
@@ -151,6 +153,9 @@ void TMyMenuForm::wireConcerns() {
     connect(m_settings, &Settings::connectionSettingsChanged, m_connectBar, &ConnectBar::setConnectionDefaults);
     connect(m_settings, &Settings::connectionSettingsChanged, m_jobQueue, &JobQueue::setTransferOptions);
     m_settings->publish();
+    connect(m_connectBar, &ConnectBar::protocolChanged, m_console, &Console::setConnectBarProtocol);
+    connect(m_connection, &BrowsingConnection::sftpLog, this,
+            guardedSlot([this](RemoteLogKind kind, const QString& text) { m_protocolLog->logSessionLine(kind, text); }));
     m_console->setTlsModeSource([this] {
         return tlsModeBeside(m_connectBar->settingsFromBar().tls, m_browsing->isOpen() && m_browsing->ftp().usingTls());
     });

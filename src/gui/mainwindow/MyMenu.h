@@ -16,6 +16,7 @@ class Keyring;
 class Settings;
 class SettingsFile;
 class FtpSession;
+class BrowsingConnection;
 class JobQueue;
 class KeptWindowState;
 class LocalPanel;
@@ -41,6 +42,8 @@ public:
     Ui::TMyMenuForm* ui() const { return m_ui.get(); }
     DataTables& tables() const { return *m_tables; }
     FtpSession& browsingSession() const { return *m_browsing; }
+    // The browsing connection, FTP or SFTP.
+    BrowsingConnection& browsing() const { return *m_connection; }
     TIdAntiFreeze& antiFreeze() const { return *m_antiFreeze; }
     // Passwords of the bookmarks and the proxy, while a keyring answers.
     Keyring& keyring() const { return *m_keyring; }
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<TIdAntiFreeze> m_antiFreeze;
     DataTables* m_tables;
     FtpSession* m_browsing;
+    BrowsingConnection* m_connection;
     Keyring* m_keyring;
     std::unique_ptr<BookmarkPasswords> m_bookmarkPasswords;
 

@@ -5,7 +5,7 @@
 namespace Ui {
 class TMyMenuForm;
 }
-class FtpSession;
+class BrowsingConnection;
 class ProcessorUsage;
 class TPreviewForm;
 class QWidget;
@@ -15,7 +15,7 @@ class QWidget;
 class Preview : public QObject {
     Q_OBJECT
 public:
-    Preview(Ui::TMyMenuForm& ui, FtpSession& session, ProcessorUsage& usage, QWidget* window);
+    Preview(Ui::TMyMenuForm& ui, BrowsingConnection& session, ProcessorUsage& usage, QWidget* window);
 
     // Opens the preview of the selected entry; nothing happens when no entry is selected.
     void openSelected();
@@ -28,7 +28,7 @@ signals:
 
 private:
     Ui::TMyMenuForm& m_ui;
-    FtpSession& m_session;
+    BrowsingConnection& m_session;
     QWidget* m_window;
     TPreviewForm* m_form;
 };

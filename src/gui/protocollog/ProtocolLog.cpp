@@ -70,6 +70,23 @@ void ProtocolLog::logStatus(TIdStatus status, const QString& text) {
     appendPaneLine(m_ui.DebugEdit, QStringLiteral("\r\n ... ") + text + QStringLiteral("\r\n"));
 }
 
+void ProtocolLog::logSessionLine(RemoteLogKind kind, const QString& text) {
+    switch (kind) {
+    case RemoteLogKind::Sent:
+        return logSent(text + QStringLiteral("\r\n"));
+    case RemoteLogKind::Received:
+        return logReceived(text + QStringLiteral("\r\n"));
+    case RemoteLogKind::Status:
+        return logNotice(text);
+    case RemoteLogKind::Error:
+        setPaneColor(m_ui.DebugEdit, Qt::red);
+        logNotice(text);
+        setPaneColor(m_ui.DebugEdit, QColor(Qt::gray));
+        emit activity();
+        return;
+    }
+}
+
 void ProtocolLog::logNotice(const QString& text) {
     appendPaneLine(m_ui.DebugEdit, QStringLiteral("\r\n ... ") + text + QStringLiteral("\r\n"));
 }

@@ -9,6 +9,7 @@ namespace Ui {
 class TMyMenuForm;
 }
 class FtpSession;
+enum class RemoteLogKind;
 class QWidget;
 
 // The protocol log: every block of the browsing connection into the debugger pane and the history, in
@@ -24,6 +25,8 @@ public:
     void logReceived(const QString& block);
     void logSent(const QString& block);
     void logStatus(TIdStatus status, const QString& text);
+    // A line of a session that logs whole lines (SFTP): sent and received in their colours, errors in red.
+    void logSessionLine(RemoteLogKind kind, const QString& text);
     // A line of the program's own, among the status lines.
     void logNotice(const QString& text);
     // ICB002: shows or hides the debugger pane.

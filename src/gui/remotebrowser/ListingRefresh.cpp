@@ -1,9 +1,10 @@
 // The listing refresh: the remote folder into the icon list FTPFilesList and the table Permissions.
 #include "core/browse/RemoteListing.h"
 #include "core/browse/RemoteListingModel.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/ListParse.h"
 #include "core/ftp/TIdFTP.h"
+#include "core/remote/RemoteSession.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
 #include "gui/common/Guard.h"
@@ -36,7 +37,7 @@ void RemoteBrowser::loadIcons() {
 void RemoteBrowser::ListRemoteDirectory(const QString& path) {
     FTPPreviewActive = false;
     if (!m_session.isOpen()) return;
-    listFolder(m_session.ftp().encodeText(path), path);
+    listFolder(m_session.bytesOf(path), path);
 }
 
 void RemoteBrowser::listFolder(const QByteArray& rawPath, const QString& path) {
@@ -69,7 +70,9 @@ void RemoteBrowser::refreshViews(const QByteArray& rawPath, const QString& path)
     m_listing->beginListing();
     runThenAlways(
         [&] {
-            if (DirectoryFirst) {
+            if (m_session.isSftp()) {
+                addSessionListing(rawPath);
+            } else if (DirectoryFirst) {
                 addListingPass(rawPath, true, true);
                 addListingPass(rawPath, false, false);
             } else {
@@ -98,12 +101,45 @@ QStringList RemoteBrowser::catalogueExtensions() const {
     return extensions;
 }
 
+// A session that lists without "." and ".." and with modes as numbers: one listing, folders and files
+// added in the order the window shows them.
+void RemoteBrowser::addSessionListing(const QByteArray& rawPath) {
+    RemoteSession& remote = m_session.remote();
+    remote.changeFolder(rawPath);
+    const QList<RemoteEntry> entries = remote.list(QByteArray());
+    m_ui.ProcessEdit->setText(m_session.currentFolderText());
+    m_numberFromOne = true;
+    const QStringList extensions = catalogueExtensions();
+    QHash<QString, int> iconOfExtension;
+    int listIndex = 0;
+    for (const bool folders : {DirectoryFirst, !DirectoryFirst}) {
+        for (qsizetype p = 0; p < entries.size(); ++p) {
+            const RemoteEntry& entry = entries[p];
+            const bool isFolder = entry.kind == RemoteEntry::Kind::Folder;
+            if (isFolder != folders) continue;
+            int image = 2;
+            if (!isFolder) {
+                const QString name = remote.nameText(entry.name);
+                const QString key = fileExtensionKey(name);
+                auto found = iconOfExtension.constFind(key);
+                if (found == iconOfExtension.cend())
+                    found = iconOfExtension.insert(key, fileIconIndex(name, extensions));
+                image = *found;
+            }
+            // Numbered all (the listing has no "." and ".." to leave out), in the window's order.
+            m_listing->addEntry(entry, int(p) + 2, image);
+            ++listIndex;
+        }
+    }
+    FTPCurrentIndex = listIndex;
+}
+
 void RemoteBrowser::addListingPass(const QByteArray& rawPath, bool folders, bool first) {
     TIdFTP& ftp = m_session.ftp();
     int listIndex = first ? 0 : FTPCurrentIndex;
     ftp.ChangeDir(rawPath);
     ftp.List(nullptr, QString(), true);
-    m_ui.ProcessEdit->setText(ftp.RetrieveCurrentDir());
+    m_ui.ProcessEdit->setText(m_session.currentFolderText());
 
     const QStringList extensions = catalogueExtensions();
     // Each pass lists the folder anew; the numbering follows the listing of the first pass. The entries

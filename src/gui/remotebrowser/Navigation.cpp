@@ -1,7 +1,7 @@
 // Walking the server's folders from the icon list and the grid, and sorting the grid.
 #include "core/base/Errors.h"
 #include "core/browse/RemoteListing.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/RemotePath.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
@@ -18,12 +18,11 @@ void RemoteBrowser::openSelectedListItem() {
     const int entry = m_listing->entryOfRow(selected.first());
     if (entry < 0) return;
     const QString caption = m_listing->caption(entry);
-    TIdFTP& ftp = m_session.ftp();
     if (caption == u".") {
         ListRemoteDirectory(QStringLiteral("/"));
     } else if (caption == u"..") {
-        ftp.ChangeDirUp();
-        ListRemoteDirectory(ftp.RetrieveCurrentDir());
+        m_session.changeFolderUp();
+        ListRemoteDirectory(m_session.currentFolderText());
     } else if (m_listing->isFolder(entry)) {
         openSubFolder(caption);
     }
@@ -31,15 +30,14 @@ void RemoteBrowser::openSelectedListItem() {
 
 QByteArray RemoteBrowser::rawNameOf(const QString& caption) const {
     const QByteArray raw = m_listing->rawNameOf(caption);
-    return raw.isEmpty() ? m_session.ftp().encodeText(caption) : raw;
+    return raw.isEmpty() ? m_session.bytesOf(caption) : raw;
 }
 
 // The folder's own bytes go back to the server, whatever the connection's encoding makes of its text.
 QString RemoteBrowser::openSubFolder(const QString& caption) {
-    TIdFTP& ftp = m_session.ftp();
-    const QString current = ftp.RetrieveCurrentDir();
+    const QString current = m_session.currentFolderText();
     const QString path = JoinRemotePath(current, caption);
-    listFolder(joinRemotePath(ftp.encodeText(current), rawNameOf(caption)), path);
+    listFolder(joinRemotePath(m_session.currentFolderBytes(current), rawNameOf(caption)), path);
     return path;
 }
 
@@ -48,14 +46,13 @@ void RemoteBrowser::openGridEntry() {
     if (m_listing->entryOfRow(row) < 0) return;
     const QString name = m_listing->gridText(row, RemoteListingModel::NameColumn);
     const QString type = m_listing->gridText(row, RemoteListingModel::TypeColumn);
-    TIdFTP& ftp = m_session.ftp();
     if (name == u".") {
         ListRemoteDirectory(QStringLiteral("/"));
-        FTPCurrentDirectory = ftp.RetrieveCurrentDir();
+        FTPCurrentDirectory = m_session.currentFolderText();
     } else if (name == u"..") {
-        ftp.ChangeDirUp();
-        ListRemoteDirectory(ftp.RetrieveCurrentDir());
-        FTPCurrentDirectory = ftp.RetrieveCurrentDir();
+        m_session.changeFolderUp();
+        ListRemoteDirectory(m_session.currentFolderText());
+        FTPCurrentDirectory = m_session.currentFolderText();
     } else if (type == u"<DIR>") {
         FTPCurrentDirectory = openSubFolder(name);
         m_ui.ProcessEdit->setText(QStringLiteral("FTP Directory: ") + FTPCurrentDirectory);
@@ -63,9 +60,8 @@ void RemoteBrowser::openGridEntry() {
 }
 
 void RemoteBrowser::goUp() {
-    TIdFTP& ftp = m_session.ftp();
-    ftp.ChangeDirUp();
-    ListRemoteDirectory(ftp.RetrieveCurrentDir());
+    m_session.changeFolderUp();
+    ListRemoteDirectory(m_session.currentFolderText());
 }
 
 void RemoteBrowser::sortGrid(int column) {
@@ -82,9 +78,10 @@ void RemoteBrowser::sortGrid(int column) {
 
 void RemoteBrowser::showLoginFolder() {
     m_session.unlessClosed([this] {
-        ListRemoteDirectory(QStringLiteral("/"));
+        // An FTP login shows its root; an SFTP one starts in the user's own folder, wherever that is.
+        ListRemoteDirectory(m_session.isSftp() ? m_session.currentFolderText() : QStringLiteral("/"));
         FTPCurrentDirectory =
-            QStringLiteral("ftp://") + m_session.settings().host + m_session.ftp().RetrieveCurrentDir();
+            m_session.scheme() + QStringLiteral("://") + m_session.settings().host + m_session.currentFolderText();
     });
 }
 
@@ -97,7 +94,7 @@ void RemoteBrowser::showFolderOrLogin(const QString& path) {
         showLoginFolder();
         return;
     }
-    FTPCurrentDirectory = QStringLiteral("ftp://") + m_session.settings().host + path;
+    FTPCurrentDirectory = m_session.scheme() + QStringLiteral("://") + m_session.settings().host + path;
 }
 
 void RemoteBrowser::showFolder(const QString& path) {
@@ -106,6 +103,6 @@ void RemoteBrowser::showFolder(const QString& path) {
 
 void RemoteBrowser::refresh() {
     m_session.unlessClosed([this] {
-        if (m_session.isOpen() && !busy()) ListRemoteDirectory(m_session.ftp().RetrieveCurrentDir());
+        if (m_session.isOpen() && !busy()) ListRemoteDirectory(m_session.currentFolderText());
     });
 }

@@ -1,6 +1,6 @@
 // "Server Directory:" as a path field: a click on it turns it into an edit field that keeps the paths
 // typed before; Enter goes to the typed path, Esc (or leaving the field) puts the label back.
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/settings/KeptState.h"
 #include "gui/common/UserAction.h"
 #include "gui/remotebrowser/RemoteBrowser.h"

@@ -1,7 +1,7 @@
 #include "gui/remotebrowser/RemoteBrowser.h"
 
 #include "core/browse/RemoteListingModel.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "gui/common/UserAction.h"
@@ -16,7 +16,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-RemoteBrowser::RemoteBrowser(Ui::TMyMenuForm& ui, FtpSession& session, DataTables& tables, QWidget* window)
+RemoteBrowser::RemoteBrowser(Ui::TMyMenuForm& ui, BrowsingConnection& session, DataTables& tables, QWidget* window)
     : QObject(window), m_ui(ui), m_session(session), m_tables(tables), m_window(window),
       m_listing(new RemoteListingModel(this)) {
     m_ui.FTPFilesList->setListing(m_listing);
@@ -133,7 +133,7 @@ bool RemoteBrowser::viewKey(QAbstractItemView* view, QKeyEvent* key) {
         return true;
     case Qt::Key_F5:
         if (mods != Qt::NoModifier) return false;
-        run([this] { ListRemoteDirectory(m_session.ftp().RetrieveCurrentDir()); });
+        run([this] { ListRemoteDirectory(m_session.currentFolderText()); });
         return true;
     default:
         break;
@@ -190,12 +190,11 @@ void RemoteBrowser::openCurrent(QAbstractItemView* view) {
             navigate([this, view, entry] {
                 if (view == m_ui.DBGrid) return openGridEntry();
                 const QString caption = m_listing->caption(entry);
-                TIdFTP& ftp = m_session.ftp();
                 if (m_listing->kind(entry) == RemoteListingModel::Kind::Root) {
                     ListRemoteDirectory(QStringLiteral("/"));
                 } else if (m_listing->kind(entry) == RemoteListingModel::Kind::Up) {
-                    ftp.ChangeDirUp();
-                    ListRemoteDirectory(ftp.RetrieveCurrentDir());
+                    m_session.changeFolderUp();
+                    ListRemoteDirectory(m_session.currentFolderText());
                 } else {
                     openSubFolder(caption);
                 }

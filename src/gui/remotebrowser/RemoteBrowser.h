@@ -10,7 +10,7 @@ namespace Ui {
 class TMyMenuForm;
 }
 class DataTables;
-class FtpSession;
+class BrowsingConnection;
 class QLineEdit;
 class QAbstractItemView;
 class QKeyEvent;
@@ -26,7 +26,7 @@ class RemoteListingModel;
 class RemoteBrowser : public QObject {
     Q_OBJECT
 public:
-    RemoteBrowser(Ui::TMyMenuForm& ui, FtpSession& session, DataTables& tables, QWidget* window);
+    RemoteBrowser(Ui::TMyMenuForm& ui, BrowsingConnection& session, DataTables& tables, QWidget* window);
 
     QList<QPixmap> FTPImageList; // 48 x 48 icons of the list, one per catalogue record
     bool DirectoryFirst = false;
@@ -80,6 +80,7 @@ private:
     // Opens the sub-folder `caption` of the current folder; returns its path.
     QString openSubFolder(const QString& caption);
     void addListingPass(const QByteArray& rawPath, bool folders, bool first);
+    void addSessionListing(const QByteArray& rawPath);
     QStringList catalogueExtensions() const;
     void addFilterBox();
     void showSortOnGrid();
@@ -102,7 +103,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Ui::TMyMenuForm& m_ui;
-    FtpSession& m_session;
+    BrowsingConnection& m_session;
     DataTables& m_tables;
     QWidget* m_window;
     RemoteListingModel* m_listing;

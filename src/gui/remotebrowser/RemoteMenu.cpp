@@ -2,7 +2,7 @@
 // or key runs, and shows that key.
 #include "core/browse/RemoteListing.h"
 #include "core/browse/RemoteListingModel.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "gui/common/UserAction.h"
 #include "gui/remotebrowser/RemoteBrowser.h"
@@ -91,12 +91,12 @@ void RemoteBrowser::setUpMenu() {
 void RemoteBrowser::refreshNow() {
     // As a navigation click: ignored while a listing runs, quiet when the user disconnects meanwhile.
     if (busy() || !m_session.isOpen()) return;
-    m_session.unlessClosed([this] { ListRemoteDirectory(m_session.ftp().RetrieveCurrentDir()); });
+    m_session.unlessClosed([this] { ListRemoteDirectory(m_session.currentFolderText()); });
 }
 
 QString RemoteBrowser::entryAddress(QAbstractItemView* view) const {
     const ConnectionSettings& settings = m_session.settings();
-    QString path = m_session.ftp().RetrieveCurrentDir();
+    QString path = m_session.currentFolderText();
     // The entry the menu was opened on; the folder itself when there is none, or for "." and "..".
     const QModelIndex current = view ? view->currentIndex() : QModelIndex();
     if (current.isValid()) {
@@ -105,9 +105,9 @@ QString RemoteBrowser::entryAddress(QAbstractItemView* view) const {
         if (!name.isEmpty() && name != u"." && name != u"..") path = JoinRemotePath(path, name);
     }
     QUrl url;
-    url.setScheme(QStringLiteral("ftp"));
+    url.setScheme(m_session.scheme());
     url.setHost(settings.host);
-    if (settings.port != 21) url.setPort(settings.port);
+    if (settings.port != (settings.sftp ? 22 : 21)) url.setPort(settings.port);
     url.setPath(path.startsWith(u'/') ? path : u'/' + path);
     return url.toString(QUrl::FullyEncoded);
 }

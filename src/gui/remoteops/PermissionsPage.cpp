@@ -3,7 +3,7 @@
 #include "core/browse/RemoteEditing.h"
 #include "core/browse/RemoteListing.h"
 #include "core/browse/RemoteListingModel.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
@@ -98,9 +98,8 @@ void RemoteOperations::applyPermissions() {
                 .arg(name));
     const int mode = m_specialBits | boxBits();
     const bool tree = folder && m_ui.RzCheckBox14->isChecked();
-    TIdFTP& ftp = m_session.ftp();
-    const QString current = ftp.RetrieveCurrentDir();
-    const PermissionChange change = changePermissions(ftp, {name, rawNameOf(name), folder}, mode, tree);
+    const QString current = m_session.currentFolderText();
+    const PermissionChange change = changePermissions(m_session.remote(), {name, rawNameOf(name), folder}, mode, tree);
     // The grid shows what the server now holds, on the same entry.
     emit listRequested(current);
     selectEntry(name);

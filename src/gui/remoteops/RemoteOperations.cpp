@@ -4,7 +4,7 @@
 #include "core/browse/RemoteEditing.h"
 #include "core/browse/RemoteListing.h"
 #include "core/browse/RemoteListingModel.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/RemotePath.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/tables/DataTables.h"
@@ -29,7 +29,7 @@ void checkTypedName(const QString& name) {
 
 } // namespace
 
-RemoteOperations::RemoteOperations(Ui::TMyMenuForm& ui, FtpSession& session, DataTables& tables,
+RemoteOperations::RemoteOperations(Ui::TMyMenuForm& ui, BrowsingConnection& session, DataTables& tables,
                                    QWidget* window)
     : QObject(window), m_ui(ui), m_session(session), m_tables(tables), m_window(window),
       m_editing(new CaptionEditing(this)) {
@@ -94,7 +94,7 @@ void RemoteOperations::editAbandoned() {
 }
 
 QString RemoteOperations::currentFolder() {
-    return m_session.ftp().RetrieveCurrentDir();
+    return m_session.currentFolderText();
 }
 
 void RemoteOperations::captionEdited(const CaptionEdit& edit) {
@@ -109,13 +109,12 @@ void RemoteOperations::captionEdited(const CaptionEdit& edit) {
 
 void RemoteOperations::rename(const CaptionEdit& edit) {
     RenameFTPObject = false;
-    TIdFTP& ftp = m_session.ftp();
     const QString folder = currentFolder();
     if (edit.newText == edit.oldCaption) {
         emit listRequested(folder);
         return;
     }
-    const QByteArray from = edit.oldRawName.isEmpty() ? ftp.encodeText(edit.oldCaption) : edit.oldRawName;
+    const QByteArray from = edit.oldRawName.isEmpty() ? m_session.bytesOf(edit.oldCaption) : edit.oldRawName;
     QString status;
     try {
         if (!isSafeRemoteName(edit.oldCaption) || !isSafeRawName(from))
@@ -129,29 +128,33 @@ void RemoteOperations::rename(const CaptionEdit& edit) {
             m_ui.ProcessEdit->setText(QStringLiteral("Not renamed: ") + edit.oldCaption);
             return;
         }
-        ftp.Rename(from, ftp.encodeText(edit.newText));
+        m_session.remote().rename(from, m_session.bytesOf(edit.newText));
         status = QStringLiteral(" Rename: ") + edit.oldCaption + QStringLiteral(" To: ") + edit.newText;
     } catch (const FtpReplyError& e) {
         // The refusal is in the protocol log; the status field keeps it in view after the refresh.
         status = QStringLiteral("Rename refused: ") + e.text().trimmed();
-    } catch (const QeltoError&) {
-        emit listRequested(folder); // the old caption comes back
-        throw;
+    } catch (const QeltoError& e) {
+        // An SFTP server's refusal (no such entry, no permission) reads as an FTP server's does.
+        if (!m_session.isSftp() || !isServerRefusal(e)) {
+            emit listRequested(folder); // the old caption comes back
+            throw;
+        }
+        status = QStringLiteral("Rename refused: ") + e.text().trimmed();
     }
     emit listRequested(folder);
     m_ui.ProcessEdit->setText(status);
 }
 
 void RemoteOperations::createFolder(const QString& name) {
-    TIdFTP& ftp = m_session.ftp();
     checkTypedName(name);
     const QString folder = currentFolder();
     const QString path = JoinRemotePath(folder, name);
     try {
-        ftp.MakeDir(joinRemotePath(ftp.encodeText(folder), ftp.encodeText(name)));
-    } catch (const FtpReplyError& e) {
+        m_session.remote().makeFolder(joinRemotePath(m_session.currentFolderBytes(folder), m_session.bytesOf(name)));
+    } catch (const QeltoError& e) {
         // The provisional item stays: another edit of it tries again, Escape drops it.
-        m_ui.ProcessEdit->setText(QStringLiteral("Create folder refused: ") + e.text().trimmed());
+        if (dynamic_cast<const FtpReplyError*>(&e) || (m_session.isSftp() && isServerRefusal(e)))
+            m_ui.ProcessEdit->setText(QStringLiteral("Create folder refused: ") + e.text().trimmed());
         throw;
     }
     // Into the new folder and back: the listing shows it as the server made it.

@@ -8,7 +8,7 @@ class TMyMenuForm;
 }
 class CaptionEditing;
 class DataTables;
-class FtpSession;
+class BrowsingConnection;
 class QWidget;
 struct CaptionEdit;
 
@@ -18,7 +18,7 @@ struct CaptionEdit;
 class RemoteOperations : public QObject {
     Q_OBJECT
 public:
-    RemoteOperations(Ui::TMyMenuForm& ui, FtpSession& session, DataTables& tables, QWidget* window);
+    RemoteOperations(Ui::TMyMenuForm& ui, BrowsingConnection& session, DataTables& tables, QWidget* window);
 
     // A rename or a folder creation waits for its caption edit to be accepted; an abandoned edit
     // clears it.
@@ -54,7 +54,7 @@ private:
     QByteArray rawNameOf(const QString& caption) const;
 
     Ui::TMyMenuForm& m_ui;
-    FtpSession& m_session;
+    BrowsingConnection& m_session;
     DataTables& m_tables;
     QWidget* m_window;
     CaptionEditing* m_editing;

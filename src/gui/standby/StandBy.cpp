@@ -2,7 +2,7 @@
 
 #include "core/base/Errors.h"
 #include "core/base/TextFormat.h"
-#include "core/ftp/FtpSession.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/ftp/TIdFTP.h"
 #include "core/transfer/StandByText.h"
 #include "gui/common/UserAction.h"
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
-StandBy::StandBy(Ui::TMyMenuForm& ui, FtpSession& session, QWidget* window)
+StandBy::StandBy(Ui::TMyMenuForm& ui, BrowsingConnection& session, QWidget* window)
     : QObject(window), SleepTimer(new QTimer(this)), m_ui(ui), m_session(session), m_window(window) {
     SleepTimer->setObjectName(QStringLiteral("SleepTimer"));
     SleepTimer->setInterval(500);
@@ -65,7 +65,7 @@ void StandBy::enterStandBy() {
     // A folder that cannot be told is not returned to.
     FTPStandByDirectory.clear();
     try {
-        FTPStandByDirectory = m_session.ftp().RetrieveCurrentDir();
+        FTPStandByDirectory = m_session.currentFolderText();
     } catch (const QeltoError&) {
     }
     m_session.close();

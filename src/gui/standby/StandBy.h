@@ -11,7 +11,7 @@
 namespace Ui {
 class TMyMenuForm;
 }
-class FtpSession;
+class BrowsingConnection;
 class QTimer;
 class QWidget;
 
@@ -20,7 +20,7 @@ class QWidget;
 class StandBy : public QObject {
     Q_OBJECT
 public:
-    StandBy(Ui::TMyMenuForm& ui, FtpSession& session, QWidget* window);
+    StandBy(Ui::TMyMenuForm& ui, BrowsingConnection& session, QWidget* window);
 
     QTimer* SleepTimer;
     QTime SleepTime;
@@ -48,7 +48,7 @@ private:
     void hideMarks();
 
     Ui::TMyMenuForm& m_ui;
-    FtpSession& m_session;
+    BrowsingConnection& m_session;
     QWidget* m_window;
     QElapsedTimer m_sinceTick;
     QString m_standByHost;

@@ -43,7 +43,7 @@ TEST_F(BookmarksTest, GridShowsTheColumnsAndHidesPasswordsUntilAsked) {
     for (int c = 0; c < model->columnCount(); ++c)
         if (!grid->isColumnHidden(c)) shown << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(shown.join(u','), QStringLiteral("No,URL Alias,FTP Server Address,FTP Server IP,User ID,Port,"
-                                               "Transfer Type,Use TLS,Passive,EditDate,EditTime"));
+                                               "Transfer Type,Use TLS,Passive,EditDate,EditTime,Protocol"));
     EXPECT_EQ(grid->columnWidth(1), 200);
     EXPECT_FALSE(w.ui()->VPC001->isChecked());
     EXPECT_EQ(w.ui()->SBE004->echoMode(), QLineEdit::Password);
