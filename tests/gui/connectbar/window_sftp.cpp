@@ -255,3 +255,87 @@ TEST_F(SftpWindowTest, DownloadAndUploadJobsMoveTreesWithSeveralSessions) {
     EXPECT_EQ(sftptest::shell(QStringLiteral("diff -r '%1/sent' '%2/pub'").arg(local.path(), root.path())), 0);
     EXPECT_TRUE(listCaptions().contains(QStringLiteral("sent")));
 }
+
+// Copy, move and delete of remote trees: the jobs run on the server through the browsing connection and
+// transfer sessions of their own.
+TEST_F(SftpWindowTest, CopyMoveAndDeleteWorkOnTheServersTrees) {
+    QDir(root.path()).mkpath(QStringLiteral("dst"));
+    TMyMenuForm& w = connectSftp();
+    SKIP_WITHOUT_PASSWORD_LOGIN();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QString top = QDir(root.path()).canonicalPath();
+    auto waitForJob = [&] {
+        return testsupport::waitUntil([&] { return jobDone() || !errors.isEmpty(); }, std::chrono::seconds(30));
+    };
+    auto file = [&](const char* relative) {
+        QFile f(root.filePath(QString::fromUtf8(relative)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+
+    selectRemote({QStringLiteral("pub")});
+    w.ui()->RFS005->click(); // copy
+    w.remoteBrowser().showFolder(top + QStringLiteral("/dst"));
+    w.ui()->RFS006->click(); // paste
+    ASSERT_TRUE(waitForJob());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(sftptest::shell(QStringLiteral("diff -r '%1/pub' '%1/dst/pub'").arg(root.path())), 0);
+
+    w.remoteBrowser().showFolder(top);
+    selectRemote({QStringLiteral("a.txt")});
+    w.ui()->RFS004->click(); // cut
+    w.remoteBrowser().showFolder(top + QStringLiteral("/dst"));
+    w.ui()->RFS006->click();
+    ASSERT_TRUE(waitForJob());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(file("dst/a.txt"), QByteArray(10, 'a'));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("a.txt"))));
+
+    w.remoteBrowser().showFolder(top);
+    w.jobQueue().setQuestion([](QWidget*, const QString&) { return true; });
+    selectRemote({QStringLiteral("pub")});
+    w.ui()->RFS007->click(); // delete
+    ASSERT_TRUE(waitForJob());
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("pub"))));
+    EXPECT_EQ(file("dst/pub/x/deep.txt"), QByteArray("deep"));
+    EXPECT_FALSE(listCaptions().contains(QStringLiteral("pub")));
+}
+
+// The protocol chosen on a bookmark is kept in its Protocol column and shown again when it is current;
+// a bookmark without one (every bookmark from before the column) is FTP.
+TEST_F(SftpWindowTest, ABookmarkKeepsTheProtocolChosenOnIt) {
+    TMyMenuForm& w = openWindow();
+    TTable& bookmarks = *w.tables().FTPServers;
+    bookmarks.append();
+    bookmarks.fieldByName(QStringLiteral("Address")).setAsString(QStringLiteral("other.example"));
+    bookmarks.post();
+    ASSERT_GE(bookmarks.recordCount(), 2);
+    bookmarks.first();
+    QComboBox* box = protocolBox();
+    box->setCurrentIndex(box->findText(QStringLiteral("SFTP")));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(bookmarks.fieldByName(QStringLiteral("Protocol")).asString(), QStringLiteral("SFTP"));
+    bookmarks.next();
+    EXPECT_TRUE(bookmarks.fieldByName(QStringLiteral("Protocol")).asString().isEmpty());
+    EXPECT_EQ(box->currentText(), QStringLiteral("FTP"));
+    EXPECT_FALSE(w.connectBar().settingsFromBar().sftp);
+    bookmarks.first();
+    EXPECT_EQ(box->currentText(), QStringLiteral("SFTP"));
+    EXPECT_TRUE(w.connectBar().settingsFromBar().sftp);
+    EXPECT_FALSE(w.ui()->CB001->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// A server that drops the line: the next command says so once, and the window shows it disconnected.
+TEST_F(SftpWindowTest, AServerThatDropsTheLineLeavesTheWindowDisconnected) {
+    TMyMenuForm& w = connectSftp();
+    SKIP_WITHOUT_PASSWORD_LOGIN();
+    ASSERT_TRUE(showsConnected());
+    sshd->signalSessions(SIGKILL);
+    auto* refresh = w.findChild<QToolButton*>(QStringLiteral("RemoteRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(showsDisconnected());
+    EXPECT_FALSE(w.browsing().isOpen());
+}
