@@ -260,8 +260,12 @@ void ConnectBar::connectToServer() {
     if (m_session.isOpen() && m_mayDisconnect && !m_mayDisconnect()) return;
     const ConnectionSettings settings = settingsFromBar();
     // The protocol an address's scheme chose shows in the bar.
+    m_typedPath.clear();
     if (m_ui.FTPE001->text().contains(QStringLiteral("://"))) {
-        if (const std::optional<RemoteProtocol> used = parseServerAddress(m_ui.FTPE001->text()).protocol) {
+        const ServerAddress address = parseServerAddress(m_ui.FTPE001->text());
+        // "sftp://host/" names the server, not its root: the login folder opens.
+        m_typedPath = address.path == u"/" ? QString() : address.path;
+        if (const std::optional<RemoteProtocol> used = address.protocol) {
             m_protocol->setCurrentIndex(m_protocol->findText(protocolName(*used)));
             m_shownProtocol = *used;
             emit protocolChanged(*used);

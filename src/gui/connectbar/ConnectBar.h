@@ -39,6 +39,8 @@ public:
     void setBrowserBusy(bool busy) { m_browserBusy = busy; }
     // Resets the window once when the connection is gone without notice (the server dropped it).
     void syncWithConnection();
+    // The folder an address like "sftp://host/pub" named at the last connect; empty when none.
+    QString typedPath() const { return m_typedPath; }
     // The protocol chosen in the bar (an address typed with a scheme chooses it too).
     RemoteProtocol protocol() const;
     void setProtocol(RemoteProtocol protocol);
@@ -46,7 +48,8 @@ public:
     void setRecentAddresses(const QStringList& addresses);
 
 signals:
-    // The browsing connection is logged in: the window shows its first folder.
+    // The browsing connection is logged in: the window shows its first folder (the one the connect bar's
+    // address named, when it named one: typedPath()).
     void loggedIn(const ConnectionSettings& settings);
     void connectingChanged(bool connecting);
     // The bar shows another protocol (chosen, typed or from a bookmark).
@@ -71,6 +74,7 @@ private:
     Ui::TMyMenuForm& m_ui;
     BrowsingConnection& m_session;
     QComboBox* m_protocol = nullptr;
+    QString m_typedPath;
     RemoteProtocol m_shownProtocol = RemoteProtocol::Ftp;
     TTable& m_bookmarks;
     QWidget* m_window;

@@ -108,7 +108,8 @@ void TMyMenuForm::wireConcerns() {
     };
     // A login opens the folder it showed last, while that is there.
     connect(m_connectBar, &ConnectBar::loggedIn, this, guardedSlot([this](const ConnectionSettings& login) {
-                const QString folder = m_keptWindow->remoteFolder(login);
+                const QString typed = m_connectBar->typedPath();
+                const QString folder = typed.isEmpty() ? m_keptWindow->remoteFolder(login) : typed;
                 m_keptWindow->rememberLogin(login);
                 m_remoteBrowser->showFolderOrLogin(folder);
             }));

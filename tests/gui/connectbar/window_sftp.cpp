@@ -156,13 +156,17 @@ TEST_F(SftpWindowTest, AnUnknownHostKeyIsAskedAboutOnceThenTheFoldersAreBrowsed)
     w.remoteBrowser().goUp();
     EXPECT_TRUE(listCaptions().contains(QStringLiteral("a.txt")));
 
-    // The second connect knows the key: no question.
+    // The second connect knows the key: no question. Its address names the folder to open.
     w.ui()->EB002->click();
     EXPECT_TRUE(showsDisconnected());
     testsupport::BoxAnswers none("HostKeyQuestion");
+    w.ui()->FTPE001->setText(QStringLiteral("sftp://127.0.0.1:%1%2/pub")
+                                 .arg(sshd->port())
+                                 .arg(QDir(root.path()).canonicalPath()));
     w.ui()->EB001->click();
     EXPECT_TRUE(none.texts.isEmpty());
     EXPECT_TRUE(showsConnected());
+    EXPECT_TRUE(listCaptions().contains(QStringLiteral("readme.txt")));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
