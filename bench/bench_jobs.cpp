@@ -1,17 +1,21 @@
-// Times the job queue of the real main window (offscreen) against a running FTP server.
+// Times the job queue of the real main window (offscreen) against a running FTP or SFTP server.
 // Usage:
-//   bench_jobs <port> download <remote folder> <name> <local folder> [keep] [parallel=N]
+//   bench_jobs <port> download <remote folder> <name> <local folder> [options]
 //       selects <name> in the remote folder and clicks LFB008, downloading into <local folder>;
-//   bench_jobs <port> upload <local folder> <name> <remote folder> [keep] [parallel=N]
+//   bench_jobs <port> upload <local folder> <name> <remote folder> [options]
 //       selects <name> in the local folder and clicks RFS008, uploading into <remote folder>;
-//   bench_jobs <port> build <remote folder> <name>
+//   bench_jobs <port> build <remote folder> <name> [options]
 //       builds the download list of <name> on the browsing connection, without running it.
-// "keep" ticks "Keep the transfer connection open during a job" before connecting; "parallel=N" sets
-// "Simultaneous transfers:" to N. Exits with 3 when N > 1 is asked of a window without that setting.
+// Options: "keep" ticks "Keep the transfer connection open during a job" before connecting;
+// "parallel=N" sets "Simultaneous transfers:" to N (exits with 3 when N > 1 is asked of a window
+// without that setting); "sftp=<user>" connects as <user> to sftp://127.0.0.1:<port> in place of FTP
+// as demo, trusting the server's host key when asked (the user's keys in $HOME/.ssh log in);
+// "password=<text>" is the password typed (default: "demo" over FTP, none over SFTP).
 // Prints "seconds=<from the click until the job table is empty>" and "rows=<rows of the job>".
 #include "core/ftp/FtpSession.h"
 #include "core/tables/DataTables.h"
 #include "core/tables/Table.h"
+#include "core/browse/BrowsingConnection.h"
 #include "core/browse/RemoteListing.h"
 #include "core/transfer/DownloadList.h"
 #include "gui/common/UserAction.h"
@@ -21,18 +25,22 @@
 #include "gui/remotebrowser/RemoteBrowser.h"
 #include "ui_MyMenu.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -92,6 +100,18 @@ bool selectLocal(TMyMenuForm& window, const QString& name) {
     return true;
 }
 
+// Answers Yes to the question about an unknown host key whenever it is open: the first connection to
+// the bench's server meets a key the fresh data folder does not hold yet.
+void trustHostKeys(QObject* owner) {
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, poll, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != u"HostKeyQuestion") return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+    });
+    poll->start(10);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +125,8 @@ int main(int argc, char** argv) {
     const qsizetype fixed = mode == u"build" ? 5 : 6;
     bool keep = false;
     int parallel = 0; // 0: as the window starts
+    QString sftpUser; // empty: FTP
+    std::optional<QString> password;
     bool usage = args.size() < fixed;
     for (qsizetype i = fixed; i < args.size() && !usage; ++i) {
         const QString& option = args.at(i);
@@ -114,13 +136,19 @@ int main(int argc, char** argv) {
             bool ok = false;
             parallel = option.mid(9).toInt(&ok);
             usage = !ok || parallel < 1;
+        } else if (option.startsWith(u"sftp=")) {
+            sftpUser = option.mid(5);
+            usage = sftpUser.isEmpty();
+        } else if (option.startsWith(u"password=")) {
+            password = option.mid(9);
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: bench_jobs <port> download|upload|build <folder> <name> [<target>] [keep] "
-                             "[parallel=N]\n");
+        std::fprintf(stderr,
+                     "usage: bench_jobs <port> download|upload|build <folder> <name> [<target>] [keep] "
+                     "[parallel=N] [sftp=<user>] [password=<text>]\n");
         return 2;
     }
     guard::setReporter([](QWidget*, const QString& text) {
@@ -146,12 +174,24 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
-    ui.FTPE001->setText(QStringLiteral("127.0.0.1"));
-    ui.FTPE002->setText(QStringLiteral("demo"));
-    ui.FTPE003->setText(QStringLiteral("demo"));
+    if (sftpUser.isEmpty()) {
+        ui.FTPE001->setText(QStringLiteral("127.0.0.1"));
+        ui.FTPE002->setText(QStringLiteral("demo"));
+        ui.FTPE003->setText(password.value_or(QStringLiteral("demo")));
+    } else {
+        trustHostKeys(&window);
+        ui.FTPE001->setText(QStringLiteral("sftp://127.0.0.1:") + args.at(1));
+        ui.FTPE002->setText(sftpUser);
+        ui.FTPE003->setText(password.value_or(QString()));
+    }
     ui.FTPE004->setText(args.at(1));
     ui.EB001->click();
-    if (failed || !window.browsingSession().isOpen()) return 1;
+    if (failed || !window.browsing().isOpen()) {
+        if (!failed)
+            std::fprintf(stderr, "the window did not connect; its log:\n%s\n",
+                         qPrintable(ui.DebugEdit->toPlainText()));
+        return 1;
+    }
 
     TTable& events = *window.tables().FTPEvents;
     const QString folder = args.at(3);
@@ -180,14 +220,22 @@ int main(int argc, char** argv) {
     if (mode == u"download") {
         userAction(&window, [&] { window.remoteBrowser().ListRemoteDirectory(folder); });
         window.localPanel().openFolder(target);
-        if (!selectRemote(window, name)) return 1;
+        if (!selectRemote(window, name)) {
+            std::fprintf(stderr, "%s is not listed in the remote folder %s\n", qPrintable(name),
+                         qPrintable(folder));
+            return 1;
+        }
         timer.start();
         windowCpuAtClick = threadCpuSeconds();
         ui.LFB008->click();
     } else {
         userAction(&window, [&] { window.remoteBrowser().ListRemoteDirectory(target); });
         window.localPanel().openFolder(folder);
-        if (!selectLocal(window, name)) return 1;
+        if (!selectLocal(window, name)) {
+            std::fprintf(stderr, "%s is not listed in the local folder %s\n", qPrintable(name),
+                         qPrintable(folder));
+            return 1;
+        }
         timer.start();
         windowCpuAtClick = threadCpuSeconds();
         ui.RFS008->click();
