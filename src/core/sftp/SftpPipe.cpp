@@ -71,6 +71,13 @@ uint32_t SftpPipe::sendWrite(uint64_t offset, const char* data, qsizetype size) 
     return send(SSH_FXP_WRITE, body);
 }
 
+uint32_t SftpPipe::sendClose() {
+    QByteArray body;
+    putUint32(body, uint32_t(m_handle.size()));
+    body.append(m_handle);
+    return send(SSH_FXP_CLOSE, body);
+}
+
 bool SftpPipe::move() {
     while (m_outDone < m_out.size()) {
         const int n = ssh_channel_write(m_sftp->channel, m_out.constData() + m_outDone,

@@ -28,6 +28,8 @@ public:
 
     uint32_t sendRead(uint64_t offset, uint32_t length);
     uint32_t sendWrite(uint64_t offset, const char* data, qsizetype size);
+    // Closes the file behind the requests sent before; its answer is a status like the others'.
+    uint32_t sendClose();
     // Bytes queued that the channel has not taken yet (its window is full).
     qsizetype queued() const { return m_out.size() - m_outDone; }
 

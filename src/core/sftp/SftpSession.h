@@ -50,6 +50,10 @@ public:
     QList<RemoteEntry> list(const QByteArray& folder) override;
 
     void download(const QByteArray& path, QIODevice& target, qint64 offset) override;
+    // Takes the listed size as what the file holds, so no round trip asks for it (a file that turns out
+    // longer is read to its end all the same).
+    void downloadResumable(const QByteArray& path, const QString& localFile, const QString& partKey,
+                           qint64 expectedSize, const MovedBytes& moved = {}) override;
     void upload(QIODevice& source, const QByteArray& path, qint64 offset) override;
 
     void makeFolder(const QByteArray& path) override;
@@ -69,7 +73,16 @@ private:
     bool tryKeyFile(const QString& file, QStringList& tried);
 
     // SftpTransfer.cpp
-    void readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total);
+    // Reads from `offset` on into `target`. With `closeEarly`, the file's CLOSE goes out right behind
+    // the last read it needs when the file is `total` long (no round trip of its own); the file is then
+    // closed on return. Returns where the file was read to, and whether it is read to its end.
+    struct ReadEnd {
+        qint64 written = 0;
+        bool complete = true;
+        bool closed = false;
+    };
+    ReadEnd readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total,
+                          bool closeEarly = false);
     void writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total);
     void reportProgress(qint64 done, qint64 total, bool last = false);
     // Moves the pipe's bytes and hands each complete answer to `take` (false: not an answer to us).
@@ -93,6 +106,8 @@ private:
 
     ConnectionSettings m_settings;
     SftpOptions m_options;
+    // The listed size of the file the running download reads; -1: not known, asked of the server.
+    qint64 m_sizeHint = -1;
     ssh_session_struct* m_ssh = nullptr;
     sftp_session_struct* m_sftp = nullptr;
     QByteArray m_folder;

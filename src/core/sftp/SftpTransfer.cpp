@@ -2,11 +2,14 @@
 // progress at most every 100 ms.
 #include "core/sftp/SftpSession.h"
 
+#include <QScopeGuard>
+
 #include "core/base/Errors.h"
 #include "core/sftp/SftpPipe.h"
 #include "core/sftp/SftpText.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 #include <cstdlib>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -81,24 +84,49 @@ void SftpSession::download(const QByteArray& path, QIODevice& target, qint64 off
     sftp_session_struct* sftp = requireOpen("Download");
     const SftpWatched watch = watched();
     const QByteArray source = resolve(path);
-    sent(QStringLiteral("OPEN ") + sftpPlainText(source) + QStringLiteral(" for reading"));
-    RemoteFile file(sftp_open(sftp, source.constData(), O_RDONLY, 0));
-    if (!file) fail(QStringLiteral("Could not open ") + sftpPlainText(source));
-    const std::unique_ptr<sftp_attributes_struct, decltype(&sftp_attributes_free)> attributes(
-        sftp_fstat(file.get()), sftp_attributes_free);
-    const qint64 total =
-        attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+    const auto open = [&] {
+        sent(QStringLiteral("OPEN ") + sftpPlainText(source) + QStringLiteral(" for reading"));
+        RemoteFile file(sftp_open(sftp, source.constData(), O_RDONLY, 0));
+        if (!file) fail(QStringLiteral("Could not open ") + sftpPlainText(source));
+        return file;
+    };
+    RemoteFile file = open();
+    // The listed size spares a round trip; without one the server tells it.
+    const bool hinted = m_sizeHint >= 0 && m_sizeHint >= offset;
+    qint64 total = m_sizeHint;
+    if (!hinted) {
+        const std::unique_ptr<sftp_attributes_struct, decltype(&sftp_attributes_free)> attributes(
+            sftp_fstat(file.get()), sftp_attributes_free);
+        total = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+    }
     sent(QStringLiteral("READ from ") + QString::number(offset));
-    try {
-        readPipelined(file.get(), target, offset, total);
-    } catch (...) {
-        if (m_broken) dropFile(file.release()); // nothing more goes over the connection, not even a CLOSE
-        throw;
+    const auto read = [&](RemoteFile& from, qint64 at, qint64 size, bool closeEarly) {
+        try {
+            const ReadEnd end = readPipelined(from.get(), target, at, size, closeEarly);
+            // A CLOSE sent with the reads has been answered: the handle goes without another word.
+            if (end.closed) dropFile(from.release());
+            return end;
+        } catch (...) {
+            // Nothing more goes over a broken connection, not even a CLOSE; a closed file needs none.
+            if (m_broken) dropFile(from.release());
+            throw;
+        }
+    };
+    const ReadEnd end = read(file, offset, total, hinted);
+    if (!end.complete) {
+        // The file was closed behind reads that did not reach its end (it grew since it was listed, or
+        // the server answered short): it is opened again for the rest.
+        RemoteFile rest = open();
+        read(rest, end.written, -1, false);
     }
 }
 
-void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total) {
+SftpSession::ReadEnd SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset,
+                                                qint64 total, bool closeEarly) {
     SftpPipe pipe(m_ssh, m_sftp, handleOf(file));
+    std::optional<uint32_t> closeId; // the early CLOSE, once sent
+    bool closeAnswered = false;
+    bool incomplete = false; // more was needed behind an early CLOSE
     std::map<uint32_t, std::pair<qint64, uint32_t>> inFlight; // id: offset, length
     std::map<qint64, QByteArray> early;                       // answers waiting for those before them
     qint64 next = offset;
@@ -111,6 +139,11 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
     reportProgress(written, total);
 
     const auto take = [&](const SftpPipe::Reply& reply) {
+        if (closeId && reply.id == *closeId) {
+            if (reply.type != SSH_FXP_STATUS) return false;
+            closeAnswered = true;
+            return true;
+        }
         const auto it = inFlight.find(reply.id);
         if (it == inFlight.end()) return false;
         const auto [at, length] = it->second;
@@ -130,11 +163,21 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
             end = std::min(end, at);
             return true;
         }
-        // A short answer: the rest of that block is asked for again.
+        // A short answer: the rest of that block is asked for again, unless the file's size as it was
+        // opened is reached (a round trip per small file saved; a file that grows meanwhile is read as
+        // it was).
         const qint64 after = at + reply.data.size();
-        if (reply.data.size() < qsizetype(length) && after < end)
-            inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {
-                after, length - uint32_t(reply.data.size())};
+        // More than the size the read went by: the file grew, and is read on to its end.
+        if (total >= 0 && after > total) total = -1;
+        if (reply.data.size() < qsizetype(length) && after < end && (total < 0 || after < total)) {
+            if (closeId) {
+                incomplete = true; // the rest comes over the file opened again
+                end = std::min(end, after);
+            } else {
+                inFlight[pipe.sendRead(uint64_t(after), length - uint32_t(reply.data.size()))] = {
+                    after, length - uint32_t(reply.data.size())};
+            }
+        }
         const auto put = [&](QByteArrayView data) {
             if (target.write(data.data(), data.size()) == data.size()) {
                 written += data.size();
@@ -158,12 +201,16 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
         return true;
     };
 
-    const auto wanted = [&] { return !stop && next < end && (total < 0 || next <= total); };
-    while (!inFlight.empty() || wanted()) {
+    const auto wanted = [&] { return !stop && !incomplete && next < end && (total < 0 || next <= total); };
+    while (!inFlight.empty() || wanted() || (closeId && !closeAnswered)) {
+        // Reads behind the CLOSE that a grown file would need are asked of the file opened again.
+        if (closeId && total < 0 && next < end) incomplete = true;
         while (wanted() && inFlight.size() < depth) {
             inFlight[pipe.sendRead(uint64_t(next), block)] = {next, block};
             next += block;
         }
+        // Every read the file's size needs is out: the CLOSE follows them at once.
+        if (closeEarly && !closeId && !wanted() && total >= 0) closeId = pipe.sendClose();
         if (moveAnswers(pipe, sinceData, take)) {
             sinceData.restart();
             reportProgress(written, total);
@@ -171,12 +218,20 @@ void SftpSession::readPipelined(sftp_file_struct* file, QIODevice& target, qint6
         if (!stop && m_cancel.load())
             stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
-    if (!stop && !early.empty())
+    if (!stop && !early.empty() && !incomplete)
         stop.emplace(QStringLiteral("Could not read: the file changed while it was read"),
                      ErrorCategory::Protocol);
     if (stop) refuse(stop->text(), stop->category());
     reportProgress(written, total, true);
     received(QString::number(written - offset) + QStringLiteral(" bytes received"));
+    return {written, !incomplete, closeId.has_value()};
+}
+
+void SftpSession::downloadResumable(const QByteArray& path, const QString& localFile, const QString& partKey,
+                                    qint64 expectedSize, const MovedBytes& moved) {
+    m_sizeHint = expectedSize;
+    const auto forget = qScopeGuard([this] { m_sizeHint = -1; });
+    RemoteSession::downloadResumable(path, localFile, partKey, expectedSize, moved);
 }
 
 void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offset) {

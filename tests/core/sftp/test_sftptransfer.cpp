@@ -145,6 +145,27 @@ TEST_F(SftpTransfer, ResumeFromAnOffsetGivesTheWholeFile) {
     }
 }
 
+// A download by its listed size sends the file's CLOSE behind its reads; a file that is no longer the
+// listed size comes whole all the same: one that grew is opened again for the rest.
+TEST_F(SftpTransfer, ADownloadByTheListedSizeGetsTheFileAsItIsNow) {
+    const struct {
+        qint64 size;
+        qint64 listed;
+    } cases[] = {{0, 0},           {4096, 4096},        {65536, 65536},   {200000, 200000},
+                 {4096, 100},      {200000, 4096},      {200000, 65536},  {3 * 1024 * 1024, 70000},
+                 {4096, 9000},     {0, 10},             {70000, 200000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " listed as " << c.listed);
+        const QByteArray content = pattern(c.size);
+        writeFile(servedFile("now"), content);
+        QFile::remove(workFile("now"));
+        session.downloadResumable("now", workFile("now"), QStringLiteral("k"), c.listed);
+        EXPECT_EQ(readFile(workFile("now")), content);
+        // The session goes on over the same connection: no answer was left behind.
+        EXPECT_EQ(session.list({}).size(), 1);
+    }
+}
+
 TEST_F(SftpTransfer, CancelFromAnotherThreadEndsTheTransferAndTheSessionGoesOn) {
     makeSparseFile(servedFile("big"), qint64(1) << 30);
     makeSparseFile(workFile("big"), qint64(1) << 30);
