@@ -83,7 +83,10 @@ private:
     };
     ReadEnd readPipelined(sftp_file_struct* file, QIODevice& target, qint64 offset, qint64 total,
                           bool closeEarly = false);
-    void writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total);
+    // Writes what `source` holds from `offset` on. With a `closeName`, the file's CLOSE goes right
+    // behind the last write and its answer is checked: true then, and the file is closed.
+    bool writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total,
+                        const QByteArray& closeName = QByteArray());
     void reportProgress(qint64 done, qint64 total, bool last = false);
     // Moves the pipe's bytes and hands each complete answer to `take` (false: not an answer to us).
     // Without answers it waits a slice; the read timeout counts from `sinceData`. True when answers came.

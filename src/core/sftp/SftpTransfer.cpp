@@ -244,11 +244,18 @@ void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offse
     RemoteFile file(sftp_open(sftp, target.constData(), flags, 0644));
     if (!file) fail(QStringLiteral("Could not open ") + sftpPlainText(target));
     const qint64 total = source.isSequential() ? -1 : offset + source.size() - source.pos();
+    // The CLOSE follows the last write at once; its answer says whether the server kept the file.
+    bool closed = false;
     try {
-        writePipelined(file.get(), source, offset, total);
+        closed = writePipelined(file.get(), source, offset, total, target);
     } catch (...) {
         if (m_broken) dropFile(file.release());
         throw;
+    }
+    if (closed) {
+        dropFile(file.release());
+        received(QStringLiteral("File closed"));
+        return;
     }
     sent(QStringLiteral("CLOSE ") + sftpPlainText(target));
     if (sftp_close(file.release()) != SSH_OK)
@@ -256,8 +263,11 @@ void SftpSession::upload(QIODevice& source, const QByteArray& path, qint64 offse
     received(QStringLiteral("File closed"));
 }
 
-void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total) {
+bool SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint64 offset, qint64 total,
+                                 const QByteArray& closeName) {
     SftpPipe pipe(m_ssh, m_sftp, handleOf(file));
+    std::optional<uint32_t> closeId;
+    std::optional<uint32_t> closeStatus;
     std::map<uint32_t, qint64> inFlight; // id: length
     QByteArray buffer(block, Qt::Uninitialized);
     qint64 next = offset;
@@ -270,6 +280,11 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
     reportProgress(done, total);
 
     const auto take = [&](const SftpPipe::Reply& reply) {
+        if (closeId && reply.id == *closeId) {
+            if (reply.type != SSH_FXP_STATUS) return false;
+            closeStatus = reply.status;
+            return true;
+        }
         const auto it = inFlight.find(reply.id);
         if (it == inFlight.end() || reply.type != SSH_FXP_STATUS) return false;
         const qint64 length = it->second;
@@ -284,7 +299,7 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
         return true;
     };
 
-    while (!inFlight.empty() || (!stop && !sourceDone)) {
+    while (!inFlight.empty() || (!stop && !sourceDone) || (closeId && !closeStatus)) {
         // Blocks go out while the window takes them; a full window holds the reading of the source.
         while (!stop && !sourceDone && inFlight.size() < depth && pipe.queued() < 2 * qsizetype(block)) {
             const qint64 got = source.read(buffer.data(), block);
@@ -298,6 +313,10 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
                 next += got;
             }
         }
+        if (!closeName.isEmpty() && !closeId && sourceDone && !stop) {
+            sent(QStringLiteral("CLOSE ") + sftpPlainText(closeName));
+            closeId = pipe.sendClose();
+        }
         if (moveAnswers(pipe, sinceData, take)) {
             sinceData.restart();
             reportProgress(done, total);
@@ -306,6 +325,12 @@ void SftpSession::writePipelined(sftp_file_struct* file, QIODevice& source, qint
             stop.emplace(QStringLiteral("Operation aborted."), ErrorCategory::Aborted);
     }
     if (stop) refuse(stop->text(), stop->category());
+    if (closeStatus && *closeStatus != SSH_FX_OK) {
+        const SftpStatusMeaning meaning = sftpStatusMeaning(int(*closeStatus));
+        refuse(QStringLiteral("Could not finish ") + sftpPlainText(closeName) + QStringLiteral(": ") + meaning.text,
+               meaning.category);
+    }
     reportProgress(done, total, true);
     received(QString::number(done - offset) + QStringLiteral(" bytes sent"));
+    return closeId.has_value();
 }
