@@ -51,20 +51,7 @@ cleanup() {
 trap cleanup EXIT
 
 served=$work/served
-/usr/bin/python3 - "$served" <<'PY'
-import os, sys
-tree = os.path.join(sys.argv[1], "tree")
-block = os.urandom(4096)
-for d in range(4):
-    folder = os.path.join(tree, "folder%d" % d)
-    os.makedirs(folder)
-    for f in range(25):
-        with open(os.path.join(folder, "file%02d.dat" % f), "wb") as out:
-            out.write(block[f + 25 * d:] + block[:f + 25 * d])
-for b in range(2):
-    with open(os.path.join(tree, "big%d.bin" % b), "wb") as out:
-        out.write(os.urandom(8 << 20))
-PY
+/usr/bin/python3 "$root_dir/bench/make_tree.py" "$served"
 
 listening() { # log file: waits for "LISTENING <port>" and prints the port
   for _ in $(seq 1 100); do grep -q '^LISTENING' "$1" && break; sleep 0.1; done

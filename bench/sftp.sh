@@ -169,20 +169,7 @@ fi
 ratio_tree=n/a
 if [[ -n $do_tree ]]; then
     # The tree is served from the sshd's root; uploads go to $root/put, downloads to $work/get.
-    /usr/bin/python3 - "$root" <<'PY'
-import os, sys
-tree = os.path.join(sys.argv[1], "tree")
-block = os.urandom(4096)
-for d in range(4):
-    folder = os.path.join(tree, "folder%d" % d)
-    os.makedirs(folder)
-    for f in range(25):
-        with open(os.path.join(folder, "file%02d.dat" % f), "wb") as out:
-            out.write(block[f + 25 * d:] + block[:f + 25 * d])
-for b in range(2):
-    with open(os.path.join(tree, "big%d.bin" % b), "wb") as out:
-        out.write(os.urandom(8 << 20))
-PY
+    /usr/bin/python3 "$here/bench/make_tree.py" "$root"
 
     relay=
     start_relay() { # round trip in ms; sets relay to the relay's port

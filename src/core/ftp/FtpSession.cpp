@@ -95,7 +95,6 @@ RemoteProtocol FtpSession::protocol() const {
 
 void FtpSession::open() {
     clearCancel();
-    m_closedOnPurpose = false;
     m_settings.applyTo(*m_ftp);
     m_ftp->Connect();
 }
@@ -105,7 +104,6 @@ bool FtpSession::isOpen() const {
 }
 
 void FtpSession::close() {
-    m_closedOnPurpose = true;
     if (m_ftp->Connected()) {
         const int readTimeout = m_ftp->readTimeout();
         m_ftp->setReadTimeout(readTimeout > 0 ? std::min(readTimeout, CloseAbortWaitMs) : CloseAbortWaitMs);
@@ -120,7 +118,6 @@ void FtpSession::close() {
 }
 
 void FtpSession::quit() {
-    m_closedOnPurpose = true;
     if (m_ftp->Connected()) {
         try {
             m_ftp->Disconnect();

@@ -67,11 +67,6 @@ public:
     void uploadFile(const QString& localFile, const QByteArray& path, bool append, qint64 from,
                     const MovedBytes& moved = {}) override;
 
-    // True from a close() until the next open(): the user (or the program) ended the connection.
-    bool closedOnPurpose() const { return m_closedOnPurpose; }
-    // Runs commands on the session; when they fail because the session was closed on purpose meanwhile
-    // (a disconnect clicked during a listing, the window closed during a connect), that is no error.
-    template <class F> void unlessClosed(F&& commands);
 
     // Says goodbye (QUIT) and closes the socket; for a session nothing runs on. Never throws.
     void quit();
@@ -104,18 +99,8 @@ private:
     std::unique_ptr<TIdFTP> m_ftp;
     ConnectionSettings m_settings;
     std::atomic<bool> m_cancel{false};
-    bool m_closedOnPurpose = false;
     std::optional<qint64> m_progressTotal; // while a download or upload runs
     MovedBytes m_moved;                    // while a whole-file transfer runs
     QString m_sentPending;
     QString m_receivedPending;
 };
-
-template <class F> void FtpSession::unlessClosed(F&& commands) {
-    try {
-        commands();
-    } catch (...) {
-        if (m_closedOnPurpose && !isOpen()) return;
-        throw;
-    }
-}
