@@ -24,7 +24,7 @@ void RemoteBrowser::openSelectedListItem() {
         m_session.changeFolderUp();
         ListRemoteDirectory(m_session.currentFolderText());
     } else if (m_listing->isFolder(entry)) {
-        openSubFolder(caption);
+        openSubFolder(entry);
     }
 }
 
@@ -34,10 +34,15 @@ QByteArray RemoteBrowser::rawNameOf(const QString& caption) const {
 }
 
 // The folder's own bytes go back to the server, whatever the connection's encoding makes of its text.
-QString RemoteBrowser::openSubFolder(const QString& caption) {
+// The entry's own bytes, not those of the first entry with its caption: two names can read alike once
+// decoded ("caf\xE9" as Latin-1 and "café" in UTF-8).
+QString RemoteBrowser::openSubFolder(int entry) {
+    const QString caption = m_listing->caption(entry);
+    QByteArray raw = m_listing->rawName(entry);
+    if (raw.isEmpty()) raw = rawNameOf(caption);
     const QString current = m_session.currentFolderText();
     const QString path = JoinRemotePath(current, caption);
-    listFolder(joinRemotePath(m_session.currentFolderBytes(current), rawNameOf(caption)), path);
+    listFolder(joinRemotePath(m_session.currentFolderBytes(current), raw), path);
     return path;
 }
 
@@ -54,7 +59,7 @@ void RemoteBrowser::openGridEntry() {
         ListRemoteDirectory(m_session.currentFolderText());
         FTPCurrentDirectory = m_session.currentFolderText();
     } else if (type == u"<DIR>") {
-        FTPCurrentDirectory = openSubFolder(name);
+        FTPCurrentDirectory = openSubFolder(m_listing->entryOfRow(row));
         m_ui.ProcessEdit->setText(QStringLiteral("FTP Directory: ") + FTPCurrentDirectory);
     }
 }

@@ -196,7 +196,7 @@ void RemoteBrowser::openCurrent(QAbstractItemView* view) {
                     m_session.changeFolderUp();
                     ListRemoteDirectory(m_session.currentFolderText());
                 } else {
-                    openSubFolder(caption);
+                    openSubFolder(entry);
                 }
             });
         });

@@ -78,7 +78,7 @@ private:
     // The server's bytes of an entry of the current folder, by its caption.
     QByteArray rawNameOf(const QString& caption) const;
     // Opens the sub-folder `caption` of the current folder; returns its path.
-    QString openSubFolder(const QString& caption);
+    QString openSubFolder(int entry);
     void addListingPass(const QByteArray& rawPath, bool folders, bool first);
     void addSessionListing(const QByteArray& rawPath);
     QStringList catalogueExtensions() const;

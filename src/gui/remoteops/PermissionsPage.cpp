@@ -69,10 +69,6 @@ void RemoteOperations::boxesToOctalText() {
     m_ui.FTPPermissions->setText(octalText(m_specialBits | boxBits()));
 }
 
-QByteArray RemoteOperations::rawNameOf(const QString& caption) const {
-    return m_ui.FTPFilesList->listing()->rawNameOf(caption);
-}
-
 void RemoteOperations::selectEntry(const QString& name) {
     const RemoteListingModel& listing = *m_ui.FTPFilesList->listing();
     const int row = listing.rowOfCaption(name);
@@ -99,7 +95,7 @@ void RemoteOperations::applyPermissions() {
     const int mode = m_specialBits | boxBits();
     const bool tree = folder && m_ui.RzCheckBox14->isChecked();
     const QString current = m_session.currentFolderText();
-    const PermissionChange change = changePermissions(m_session.remote(), {name, rawNameOf(name), folder}, mode, tree);
+    const PermissionChange change = changePermissions(m_session.remote(), {name, listing.rawName(entry), folder}, mode, tree);
     // The grid shows what the server now holds, on the same entry.
     emit listRequested(current);
     selectEntry(name);

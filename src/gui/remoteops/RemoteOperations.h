@@ -51,7 +51,6 @@ private:
     void boxesToOctalText();
     int boxBits() const;
     void selectEntry(const QString& name);
-    QByteArray rawNameOf(const QString& caption) const;
 
     Ui::TMyMenuForm& m_ui;
     BrowsingConnection& m_session;

@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -342,4 +344,42 @@ TEST_F(SftpWindowTest, AServerThatDropsTheLineLeavesTheWindowDisconnected) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(showsDisconnected());
     EXPECT_FALSE(w.browsing().isOpen());
+}
+
+// Two folders whose names read alike once decoded ("caf\xE9" in Latin-1 and "café" in UTF-8): each
+// opens by its own bytes, never the other.
+TEST_F(SftpWindowTest, FoldersWhoseNamesReadAlikeOpenEachByItsOwnBytes) {
+    const QByteArray top = QFile::encodeName(root.path());
+    const struct {
+        QByteArray folder;
+        QByteArray file;
+    } folders[] = {{"caf\xe9", "latin.txt"}, {"caf\xc3\xa9", "utf8.txt"}};
+    for (const auto& f : folders) {
+        const QByteArray folder = top + '/' + f.folder;
+        const QByteArray file = folder + '/' + f.file;
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    TMyMenuForm& w = connectSftp();
+    SKIP_WITHOUT_PASSWORD_LOGIN();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QString here = w.browsing().currentFolderText();
+    RemoteFileList* list = w.ui()->FTPFilesList;
+    QStringList seen;
+    for (int which = 0; which < 2; ++which) {
+        w.remoteBrowser().showFolder(here);
+        QList<int> rows;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->model()->index(row, list->modelColumn()).data().toString() == QStringLiteral("café"))
+                rows << row;
+        ASSERT_EQ(rows.size(), 2);
+        list->selectOnly(rows[which]);
+        emit list->doubleClicked(list->currentIndex());
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        seen << listCaptions();
+    }
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("latin.txt"), QStringLiteral("utf8.txt")}));
 }
