@@ -66,10 +66,6 @@ QByteArray BrowsingConnection::bytesOf(const QString& text) const {
     return remote().nameBytes(text);
 }
 
-QString BrowsingConnection::textOf(const QByteArray& bytes) const {
-    return remote().nameText(bytes);
-}
-
 QString BrowsingConnection::currentFolderText() {
     return m_useSftp ? remote().nameText(remote().currentFolder()) : ftp().RetrieveCurrentDir();
 }

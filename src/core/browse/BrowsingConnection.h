@@ -12,8 +12,8 @@ class FtpSession;
 class TIdFTP;
 class SftpSession;
 
-// The window's connection to the server it browses: the FTP session (which the console shares) or an
-// SFTP session, whichever the last connect chose. The views and commands go through remote(); only what
+// The window's connection to the server it browses: its FTP session or an SFTP session, whichever the
+// last connect chose. The views and commands go through remote(); only what
 // FTP alone has (the console, TLS, the client's own events) reaches for ftp().
 class BrowsingConnection : public QObject {
     Q_OBJECT
@@ -45,9 +45,8 @@ public:
     // (a disconnect clicked during a listing, the window closed during a connect), that is no error.
     template <class F> void unlessClosed(F&& commands);
 
-    // A path or name as the server's bytes (FTP: the connection's encoding; SFTP: UTF-8) and back.
+    // A path or name as the server's bytes (FTP: the connection's encoding; SFTP: UTF-8).
     QByteArray bytesOf(const QString& text) const;
-    QString textOf(const QByteArray& bytes) const;
     // The current folder as text.
     QString currentFolderText();
     // The bytes of the current folder whose text `current` the caller already asked for: FTP encodes the
