@@ -90,7 +90,7 @@ void ConnectBar::addProtocolChoice() {
     }
     connect(m_protocol, &QComboBox::activated, this, [this](int index) {
         guarded(m_window, [&] {
-            protocolChosen(protocols[index]);
+            setProtocol(protocols[index]);
             if (m_bookmarks.active() && m_bookmarks.recordCount() > 0) {
                 m_bookmarks.edit();
                 m_bookmarks.fieldByName(QStringLiteral("Protocol")).setAsString(protocolName(protocols[index]));
@@ -100,13 +100,8 @@ void ConnectBar::addProtocolChoice() {
         });
     });
     // A scheme typed into the address chooses the protocol as soon as it reads as one.
-    connect(m_ui.FTPE001, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.contains(QStringLiteral("://"))) return;
-        try {
-            if (const std::optional<RemoteProtocol> p = parseServerAddress(text).protocol) setProtocol(*p);
-        } catch (const QeltoError&) {
-            // Half typed; the connect reports what is wrong.
-        }
+    connect(m_ui.FTPE001, &QLineEdit::textEdited, this, [this] {
+        if (const std::optional<RemoteProtocol> typed = typedProtocol()) setProtocol(*typed);
     });
 }
 
@@ -115,16 +110,26 @@ RemoteProtocol ConnectBar::protocol() const {
 }
 
 void ConnectBar::setProtocol(RemoteProtocol protocol) {
-    m_protocol->setCurrentIndex(m_protocol->findText(protocolName(protocol)));
-    protocolChosen(protocol);
-}
-
-void ConnectBar::protocolChosen(RemoteProtocol chosen) {
     const QString typed = m_ui.FTPE004->text().trimmed();
     if (typed.isEmpty() || typed == QString::number(standardPort(m_shownProtocol)))
-        m_ui.FTPE004->setText(QString::number(standardPort(chosen)));
-    m_shownProtocol = chosen;
-    emit protocolChanged(chosen);
+        m_ui.FTPE004->setText(QString::number(standardPort(protocol)));
+    showProtocol(protocol);
+}
+
+void ConnectBar::showProtocol(RemoteProtocol protocol) {
+    m_protocol->setCurrentIndex(m_protocol->findText(protocolName(protocol)));
+    m_shownProtocol = protocol;
+    emit protocolChanged(protocol);
+}
+
+std::optional<RemoteProtocol> ConnectBar::typedProtocol() const {
+    const QString text = m_ui.FTPE001->text();
+    if (!text.contains(QStringLiteral("://"))) return std::nullopt;
+    try {
+        return parseServerAddress(text).protocol;
+    } catch (const QeltoError&) {
+        return std::nullopt; // the connect reports what is wrong
+    }
 }
 
 // FTPE001 to FTPE003 show and edit the current bookmark's Address, UserID and Password.
@@ -208,9 +213,7 @@ void ConnectBar::showBookmark() {
         tls.tls = bookmarkTlsMode(field("UseTLS")).value_or(TlsMode::None);
         shown = tls.protocol();
     }
-    m_protocol->setCurrentIndex(m_protocol->findText(protocolName(shown)));
-    m_shownProtocol = shown;
-    emit protocolChanged(shown);
+    showProtocol(shown);
 }
 
 ConnectionSettings ConnectBar::settingsFromBar() const {
@@ -253,8 +256,7 @@ void ConnectBar::connectToServer() {
                            "choose a bookmark on the \"FTP Servers\" page"));
     // Over SFTP a key may stand in for the password.
     if (m_ui.FTPE002->text().isEmpty() || m_ui.FTPE004->text().isEmpty() ||
-        (m_ui.FTPE003->text().isEmpty() && protocol() != RemoteProtocol::Sftp &&
-         !m_ui.FTPE001->text().startsWith(QStringLiteral("sftp://"), Qt::CaseInsensitive)))
+        (m_ui.FTPE003->text().isEmpty() && typedProtocol().value_or(protocol()) != RemoteProtocol::Sftp))
         return;
     // Enter or a bookmark may connect anew while connected: a running job ends only when the user agrees.
     if (m_session.isOpen() && m_mayDisconnect && !m_mayDisconnect()) return;
@@ -265,11 +267,7 @@ void ConnectBar::connectToServer() {
         const ServerAddress address = parseServerAddress(m_ui.FTPE001->text());
         // "sftp://host/" names the server, not its root: the login folder opens.
         m_typedPath = address.path == u"/" ? QString() : address.path;
-        if (const std::optional<RemoteProtocol> used = address.protocol) {
-            m_protocol->setCurrentIndex(m_protocol->findText(protocolName(*used)));
-            m_shownProtocol = *used;
-            emit protocolChanged(*used);
-        }
+        if (address.protocol) showProtocol(*address.protocol);
     }
     m_connecting = true;
     emit connectingChanged(true);

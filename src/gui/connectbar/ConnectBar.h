@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class TMyMenuForm;
@@ -43,6 +44,7 @@ public:
     QString typedPath() const { return m_typedPath; }
     // The protocol chosen in the bar (an address typed with a scheme chooses it too).
     RemoteProtocol protocol() const;
+    // Chooses `protocol`: the port follows it unless another was typed.
     void setProtocol(RemoteProtocol protocol);
     // The address box's drop-down: the addresses logged in to last, newest first.
     void setRecentAddresses(const QStringList& addresses);
@@ -63,8 +65,10 @@ private:
     void typedIntoBookmark(const QString& field, const QString& text);
     void bindKeys();
     void addProtocolChoice();
-    // The bar's protocol changed to `chosen`: the port follows unless one was typed.
-    void protocolChosen(RemoteProtocol chosen);
+    // Shows `protocol` in the box, the port left as it is.
+    void showProtocol(RemoteProtocol protocol);
+    // The protocol the address's scheme names, when it has one.
+    std::optional<RemoteProtocol> typedProtocol() const;
     void showBookmark();
     void showConnected();
     void showDisconnected();
