@@ -86,17 +86,9 @@ qelto() { # download|upload folder name target [options]
   cat "$work/qelto.err" >&2
   return 1
 }
+source "$root_dir/bench/lftp_timed.sh"
 lftp_run() { # command: its seconds in a session already logged in
-  rm -f "$work/t0" "$work/t1"
-  lftp -c "set net:max-retries 1; set cmd:fail-exit yes; open -u demo,demo -p $port 127.0.0.1; cls / >/dev/null
-!date +%s.%N >$work/t0
-$1
-!date +%s.%N >$work/t1" >/dev/null 2>"$work/lftp.err" || {
-    log "lftp $1 failed:"
-    head -5 "$work/lftp.err" >&2
-    return 1
-  }
-  awk -v t0="$(cat "$work/t0")" -v t1="$(cat "$work/t1")" 'BEGIN { printf "%.4f\n", t1 - t0 }'
+  lftp_timed "open -u demo,demo -p $port 127.0.0.1; cls / >/dev/null" "$1"
 }
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 same() { diff -r "$1" "$2" >/dev/null || { log "copy differs: $1 and $2"; exit 1; }; }

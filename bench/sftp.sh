@@ -210,18 +210,9 @@ PY
         return 1
     }
     connect_program="ssh -a -x -i $key -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
+    source "$here/bench/lftp_timed.sh"
     lftp_run() { # command: its seconds in a session already logged in
-        rm -f "$work/t0" "$work/t1"
-        lftp -c "set net:max-retries 1; set cmd:fail-exit yes; set sftp:connect-program '$connect_program'
-open -u $user, -p $relay sftp://127.0.0.1; cls $root >/dev/null
-!date +%s.%N >$work/t0
-$1
-!date +%s.%N >$work/t1" >/dev/null 2>"$work/lftp.err" || {
-            log "lftp $1 failed:"
-            head -5 "$work/lftp.err" >&2
-            return 1
-        }
-        awk -v t0="$(cat "$work/t0")" -v t1="$(cat "$work/t1")" 'BEGIN { printf "%.4f\n", t1 - t0 }'
+        lftp_timed "set sftp:connect-program '$connect_program'; open -u $user, -p $relay sftp://127.0.0.1; cls $root >/dev/null" "$1"
     }
     measure() { # window|lftp down|up: prints seconds
         case $1:$2 in
